@@ -1,0 +1,4 @@
+// Placeholder until the directory scan lands.
+#include "catalogue/scan.h"
+
+void ScanPrograms() {}

@@ -1,0 +1,5 @@
+#include "core/menu_state.h"
+
+MenuState Menu{};
+
+void ResetMenuState() { Menu = MenuState{}; }

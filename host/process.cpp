@@ -1,0 +1,86 @@
+// Command line, environment, the end of the process and the text budget.
+#include "host/process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/dos_files.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kDefaultTextBudget = 2 * 1024 * 1024;
+
+struct {
+  std::string program_name = "qx_pgm";
+  std::string tail;
+  void (*exit_hook)() = nullptr;
+  int32_t text_budget = kDefaultTextBudget;
+  int32_t text_in_use = 0;
+} g_process;
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  if (argc > 0 && argv[0] != nullptr) {
+    std::string name = argv[0];
+    auto slash = name.rfind('/');
+    g_process.program_name = slash == std::string::npos ? name : name.substr(slash + 1);
+  }
+  g_process.tail.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) g_process.tail += ' ';
+    g_process.tail += argv[i];
+  }
+}
+
+const std::string& ProgramName() { return g_process.program_name; }
+
+std::string CommandTail() {
+  const std::string& raw = g_process.tail;
+  size_t start = raw.find_first_not_of(' ');
+  std::string tail = start == std::string::npos ? std::string() : raw.substr(start);
+  // DOS hands a program its tail up to the ending CR.
+  auto cr = tail.find('\r');
+  if (cr != std::string::npos) tail.resize(cr);
+  for (char& c : tail)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return tail;
+}
+
+std::string GetEnvironment(std::string_view name) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view e(*entry);
+    auto eq = e.find('=');
+    if (eq != std::string_view::npos && e.substr(0, eq) == name)
+      return std::string(e.substr(eq + 1));
+  }
+  return {};
+}
+
+void SetExitHook(void (*hook)()) { g_process.exit_hook = hook; }
+
+void RunExitHook() {
+  auto hook = g_process.exit_hook;
+  g_process.exit_hook = nullptr;
+  if (hook != nullptr) hook();
+}
+
+void EndProcess(int status) {
+  CloseAllChannels();
+  RunExitHook();
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+int32_t FreeTextStorage() {
+  int32_t free = g_process.text_budget - g_process.text_in_use;
+  return free < 0 ? 0 : free;
+}
+
+void SetTextStorageInUse(int32_t bytes) { g_process.text_in_use = bytes; }
+
+void SetTextStorageBudget(int32_t bytes) { g_process.text_budget = bytes; }

@@ -1,0 +1,41 @@
+// The process: its command line, environment, the ways it ends, and the
+// storage budget for texts.
+#ifndef QX_HOST_PROCESS_H
+#define QX_HOST_PROCESS_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// Keeps the program name and arguments for CommandTail and messages.
+void SetCommandLine(int argc, char** argv);
+/// The program's name for messages ("qx_pgm").
+const std::string& ProgramName();
+
+/// The arguments joined by blanks, as DOS passes a command tail, then leading
+/// blanks dropped and letters a to z upper-cased; trailing blanks kept.
+std::string CommandTail();
+
+/// The text after "=" of the first environment entry whose name equals
+/// `name` exactly (case-sensitive); empty when there is none.
+std::string GetEnvironment(std::string_view name);
+
+/// Registers what must run before the process ends on any road: restoring
+/// the terminal. Called with nullptr to remove it. Runs at most once per end.
+void SetExitHook(void (*hook)());
+/// Runs the exit hook now (safe to call more than once).
+void RunExitHook();
+
+/// Ends the process: closes every channel, runs the exit hook, exits with
+/// `status`.
+[[noreturn]] void EndProcess(int status = 0);
+
+/// Free text storage: bytes still free for texts. The budget is fixed for the
+/// process (default 2 MiB); holders of texts report what they hold with
+/// SetTextStorageInUse.
+int32_t FreeTextStorage();
+void SetTextStorageInUse(int32_t bytes);
+/// Tests set a small budget to reach the limit.
+void SetTextStorageBudget(int32_t bytes);
+
+#endif  // QX_HOST_PROCESS_H

@@ -1,0 +1,17 @@
+// The menu screen: grid, highlight, rule, status line and help pages.
+#ifndef QX_SCREEN_MENU_SCREEN_H
+#define QX_SCREEN_MENU_SCREEN_H
+
+/// Clears the screen, draws the grid, the rule and the status line, sets the
+/// cursor fields to 0 and highlights cell (0, 0) through MoveHighlight.
+void DrawMenu();
+
+/// Removes the highlight from (PrevRow, PrevCol), highlights (CursorRow,
+/// CursorCol), then LoadProgramDoc, which ends with ShowHelpPage.
+void MoveHighlight();
+
+/// Draws page HelpPage of DocLines on rows LastRow + 3 to 24; leaves the
+/// cursor at row 1, column 1.
+void ShowHelpPage();
+
+#endif  // QX_SCREEN_MENU_SCREEN_H

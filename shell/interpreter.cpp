@@ -1,0 +1,2 @@
+// Placeholder until the interpreter lands.
+#include "shell/interpreter.h"

@@ -1,0 +1,112 @@
+# Shared helpers for the end-to-end tests: a private tmux server with one
+# 80 x 25 window, keys sent with send-keys, the screen read with capture-pane.
+# Every wait polls for what it expects, with a generous timeout, never a fixed
+# sleep.
+#
+# Usage in a test script:
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_setup "$1"            # $1: the build folder; makes $E2E_TMP
+#   e2e_start "command ..."   # runs in the window, in $E2E_TMP unless cd'd
+#   e2e_wait_for "text"       # until the screen shows it
+#   e2e_keys Down Enter       # tmux key names
+#   e2e_pass                  # prints PASS and exits 0
+
+set -u
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${E2E_SOCKET:-}" ] && tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
+    echo "--- screen ---" >&2
+    tmux -L "$E2E_SOCKET" capture-pane -p -t e2e >&2 || true
+    echo "--------------" >&2
+  fi
+  exit 1
+}
+
+e2e_cleanup() {
+  if [ -n "${E2E_SOCKET:-}" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
+  if [ -n "${E2E_TMP:-}" ] && [ -d "$E2E_TMP" ]; then
+    chmod -R u+w "$E2E_TMP" 2>/dev/null || true
+    rm -rf "$E2E_TMP"
+  fi
+}
+
+# e2e_setup BUILD_DIR: absolute build folder in $E2E_BUILD, a temporary folder
+# in $E2E_TMP, a private tmux server name in $E2E_SOCKET.
+e2e_setup() {
+  command -v tmux >/dev/null || e2e_fail "tmux is not installed"
+  E2E_BUILD=$(cd "${1:?build folder}" && pwd)
+  E2E_TMP=$(mktemp -d /tmp/qxe2e.XXXXXX)
+  E2E_SOCKET="qxe2e$$"
+  trap e2e_cleanup EXIT
+}
+
+# e2e_start COMMAND: a new 80 x 25 window running COMMAND through sh; the
+# window stays after the command ends so its last screen can be read, and
+# $E2E_TMP/status receives the command's exit status.
+e2e_start() {
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+    -e TERM=xterm-256color -e LANG=C.UTF-8 \
+    "cd '$E2E_TMP' && { $1 ; echo \$? > '$E2E_TMP/status'; }; exec sleep 1000000" ||
+    e2e_fail "could not start tmux"
+  tmux -L "$E2E_SOCKET" set-option -t e2e -g status off >/dev/null
+  tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25 >/dev/null 2>&1 || true
+}
+
+# The screen as text (-N keeps trailing blanks); extra args go to capture-pane.
+e2e_screen() { tmux -L "$E2E_SOCKET" capture-pane -p -N -t e2e "$@"; }
+
+# One row (1 to 25) of the screen, 80 characters.
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# e2e_wait_for TEXT [TIMEOUT]: until the screen holds TEXT (fixed string).
+e2e_wait_for() {
+  local deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+  while [ $SECONDS -lt $deadline ]; do
+    if e2e_screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  e2e_fail "timed out waiting for: $1"
+}
+
+# e2e_wait_gone TEXT [TIMEOUT]: until the screen no longer holds TEXT.
+e2e_wait_gone() {
+  local deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+  while [ $SECONDS -lt $deadline ]; do
+    if ! e2e_screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  e2e_fail "timed out waiting for the screen to lose: $1"
+}
+
+# e2e_wait_until COMMAND...: until COMMAND succeeds.
+e2e_wait_until() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while [ $SECONDS -lt $deadline ]; do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  e2e_fail "timed out waiting until: $*"
+}
+
+# e2e_wait_exit: until the started command has ended; prints its status.
+e2e_wait_exit() {
+  e2e_wait_until test -s "$E2E_TMP/status"
+  cat "$E2E_TMP/status"
+}
+
+# e2e_keys KEY...: tmux key names (Down, Enter, Escape, PageDown, C-c) or text.
+e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
+
+# e2e_text TEXT: literal text.
+e2e_text() { tmux -L "$E2E_SOCKET" send-keys -t e2e -l -- "$1"; }
+
+# The pid of the process running in the window's shell (the first child).
+e2e_pane_pid() { tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}'; }
+
+e2e_pass() {
+  echo "PASS: $(basename "$0")"
+  exit 0
+}

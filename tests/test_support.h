@@ -1,0 +1,79 @@
+// Helpers shared by the unit tests: a memory console backend with scripted
+// keys, and a temporary folder removed at the end of a test.
+#ifndef QX_TESTS_TEST_SUPPORT_H
+#define QX_TESTS_TEST_SUPPORT_H
+
+#include <deque>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+
+/// Thrown by MemoryBackend when a test's key script runs out on a read that
+/// must return a key.
+struct KeysExhausted : std::runtime_error {
+  KeysExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+/// A console backend that records frames and serves scripted keys.
+class MemoryBackend : public ConsoleBackend {
+ public:
+  void Present(const ConsoleModel& model) override {
+    ++presents;
+    last_frame = model.Dump();
+  }
+  std::string ReadKey(bool wait) override {
+    if (keys.empty()) {
+      if (wait) throw KeysExhausted();
+      return {};
+    }
+    std::string key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  /// Queues keys: ordinary characters as themselves.
+  void Type(const std::string& text) {
+    for (char c : text) keys.push_back(std::string(1, c));
+  }
+  /// Queues an extended key by scan code.
+  void Extended(int scan) { keys.push_back(std::string("\0", 1) + static_cast<char>(scan)); }
+
+  std::deque<std::string> keys;
+  int presents = 0;
+  std::string last_frame;
+};
+
+/// A fresh temporary folder, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes `bytes` to the file `name` (folders made as needed).
+  void Write(const std::string& name, const std::string& bytes) const;
+  /// The bytes of the file `name`.
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const std::string& name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+#endif  // QX_TESTS_TEST_SUPPORT_H
