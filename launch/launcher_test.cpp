@@ -1,0 +1,187 @@
+// The parameter prompt and QX.BAT, on real files in a temporary drive.
+#include "launch/launcher.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <string>
+
+#include "core/menu_state.h"
+#include "host/console.h"
+#include "host/dos_drives.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// 78 characters of text padded with blanks, then CR LF.
+std::string Record(const std::string& text) {
+  std::string r = text;
+  r.resize(78, ' ');
+  return r + "\r\n";
+}
+
+std::string QuietForm() {
+  std::string all = Record("@ECHO OFF") + Record("C:\\HOME\\QX_PGM %1 %2 %3");
+  for (int n = 3; n <= 25; ++n) all += Record("");
+  return all;
+}
+
+std::string LaunchForm(const std::string& line3) {
+  std::string all = Record("@ECHO OFF") + Record("C:\\HOME\\QX_PGM %1 %2 %3") + Record(line3) +
+                    Record("PAUSE");
+  for (int n = 5; n <= 24; ++n) all += Record("");
+  return all + Record("C:\\HOME\\QX %1 %2 %3");
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    dir_.Write("HOME/.keep", "");
+    ASSERT_EQ(InitDrives(), DosError::kNone);
+    ResetMenuState();
+    Menu.HomeDir = "C:\\HOME\\";
+    Menu.ProgramDir = "C:\\TOOLS\\";
+    Menu.Grid[0][0] = "LIST      ";
+    Menu.Grid[0][1] = kFillerCell;
+    TheConsole() = ConsoleModel();
+    SetConsoleBackend(&keys_);
+  }
+  void TearDown() override { SetConsoleBackend(nullptr); }
+
+  std::string Batch() const { return dir_.Read("HOME/QX.BAT"); }
+  bool BatchExists() const { return std::filesystem::exists(dir_.path() / "HOME/QX.BAT"); }
+
+  TempDir dir_;
+  ScopedEnv drive_{"QX_DRIVE_C", dir_.path().string()};
+  MemoryBackend keys_;
+};
+
+TEST_F(LauncherTest, QuietFormIsWrittenAndTheProcessEnds) {
+  EXPECT_EXIT(LaunchProgram("SYSTEM"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Batch(), QuietForm());
+}
+
+TEST_F(LauncherTest, QuietFormOnAFillerCellToo) {
+  Menu.CursorCol = 1;
+  EXPECT_EXIT(LaunchProgram("SYSTEM"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Batch(), QuietForm());
+}
+
+TEST_F(LauncherTest, LaunchFormCallsTheProgramWithTheTypedParameters) {
+  keys_.Type("-n 5% x\r");
+  EXPECT_EXIT(LaunchProgram(" "), ::testing::ExitedWithCode(0), "");
+  // The cell's own blanks separate the name from the parameters; "%" doubled.
+  EXPECT_EQ(Batch(), LaunchForm("CALL C:\\TOOLS\\LIST      -n 5%% x"));
+}
+
+TEST_F(LauncherTest, ALongerFileKeepsEverythingFromByte2000) {
+  std::string old(3000, 'x');
+  dir_.Write("HOME/QX.BAT", old);
+  EXPECT_EXIT(LaunchProgram("SYSTEM"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Batch(), QuietForm() + old.substr(2000));
+}
+
+TEST_F(LauncherTest, EscAtThePromptLeavesTheFileUntouched) {
+  dir_.Write("HOME/QX.BAT", "old contents");
+  auto file = (dir_.path() / "HOME/QX.BAT").string();
+  struct timeval old_times[2] = {{1000000, 0}, {1000000, 0}};
+  ASSERT_EQ(utimes(file.c_str(), old_times), 0);
+  keys_.Type("abc\x1b");
+  LaunchProgram(" ");
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000);
+  EXPECT_EQ(Batch(), "old contents");
+}
+
+TEST_F(LauncherTest, EnterOnAFillerCellRingsAndReturnsWithoutPrompting) {
+  Menu.CursorCol = 1;
+  LaunchProgram(" ");
+  EXPECT_EQ(TheConsole().bells(), 1u);
+  EXPECT_EQ(TheConsole().RowText(25), std::string(80, ' '));
+  EXPECT_FALSE(BatchExists());
+}
+
+// Row 25 after a sequence of keys and a final Esc. Column 80 holds a 'Z' put
+// there before the prompt, which the prompt never touches.
+struct PromptCase {
+  const char* name;
+  std::string mode;
+  std::string keys;
+  std::string params_shown;  // what follows the 29-character prompt text
+  unsigned bells;
+};
+
+TEST_F(LauncherTest, PromptLine) {
+  const std::string fourty(40, 'p');
+  const PromptCase cases[] = {
+      {"nothing typed", " ", "", "", 0},
+      {"backspace on empty", " ", "\b", "", 0},
+      {"backspace removes the last", " ", "abc\b", "ab", 0},
+      {"forty characters", " ", fourty, fourty, 0},
+      {"code 127 is a character", " ", "a\x7f", "a\x7f", 0},
+      {"tab and control codes ignored", " ", "a\tb\x01\x80", "ab", 0},
+      {"lower-case system prompts", "system", "x", "x", 0},
+      // C:\TOOLS\ leaves 78 - 24 = 54 characters for the parameters.
+      {"refused past 78", " ", std::string(60, 'q'), std::string(40, 'q'), 6},
+      {"a percent counts twice", " ", std::string(53, 'q') + "%", std::string(40, 'q'), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TheConsole() = ConsoleModel();
+    MoveCursor(25, 80);
+    WriteText("Z");
+    keys_.keys.clear();
+    keys_.Type(c.keys);
+    keys_.Extended(72);  // an arrow: ignored
+    keys_.Type("\x1b");
+    LaunchProgram(c.mode);
+    std::string row = TheConsole().RowText(25);
+    std::string expected = "Run LIST        Paramenters? " + c.params_shown;
+    expected.resize(69, ' ');
+    expected += "Esc AbortsZ";
+    EXPECT_EQ(row, expected);
+    EXPECT_EQ(TheConsole().bells(), c.bells);
+    EXPECT_TRUE(TheConsole().cursor_visible());
+    EXPECT_EQ(TheConsole().col(), static_cast<int>(30 + c.params_shown.size()));
+  }
+}
+
+TEST_F(LauncherTest, ALongerParameterListIsKeptWhileTheLastFortyShow) {
+  keys_.Type(std::string(45, 'a') + "bcdef\r");
+  EXPECT_EXIT(LaunchProgram(" "), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Batch(), LaunchForm("CALL C:\\TOOLS\\LIST      " + std::string(45, 'a') + "bcdef"));
+}
+
+TEST_F(LauncherTest, AProgramPathTooLongForTheLineIsRefused) {
+  Menu.ProgramDir = "C:\\" + std::string(60, 'D') + "\\";
+  keys_.Type(" ");  // the key that dismisses the message
+  LaunchProgram(" ");
+  EXPECT_NE(TheConsole().RowText(25).find("over 78 characters"), std::string::npos);
+  EXPECT_FALSE(BatchExists());
+}
+
+TEST_F(LauncherTest, AReadOnlyBatchFileIsReportedAndKept) {
+  dir_.Write("HOME/QX.BAT", "keep me");
+  auto file = (dir_.path() / "HOME/QX.BAT").string();
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  keys_.Type("\r ");
+  LaunchProgram(" ");
+  EXPECT_NE(TheConsole().RowText(25).find("Permission denied: C:\\HOME\\QX.BAT"), std::string::npos);
+  EXPECT_EQ(Batch(), "keep me");
+  // On the Esc road the process ends with the message and a failure status.
+  EXPECT_EXIT(LaunchProgram("SYSTEM"), ::testing::ExitedWithCode(1),
+              "Permission denied: C:\\\\HOME\\\\QX.BAT");
+  EXPECT_EQ(Batch(), "keep me");
+}
+
+TEST_F(LauncherTest, AMissingHomeFolderIsReported) {
+  Menu.HomeDir = "C:\\NOWHERE\\";
+  keys_.Type("\r ");
+  LaunchProgram(" ");
+  EXPECT_NE(TheConsole().RowText(25).find("Path not found: C:\\NOWHERE\\QX.BAT"), std::string::npos);
+}
+
+}  // namespace
