@@ -1,6 +1,98 @@
-// Placeholder until the menu screen lands.
+// The menu screen: the grid of program cells on rows 1 to LastRow + 1, the
+// rule under it, one page of documentation on rows LastRow + 3 to 24 and the
+// status line on row 25. Everything is written through the console; the
+// terminal backend sends only the cells that changed, so a highlight move
+// costs two cells and the documentation rows, and a page change only the
+// documentation rows.
 #include "screen/menu_screen.h"
 
-void DrawMenu() {}
-void MoveHighlight() {}
-void ShowHelpPage() {}
+#include <string>
+
+#include "core/menu_state.h"
+#include "docs/documentation.h"
+#include "host/console.h"
+
+namespace {
+
+constexpr int kCellWidth = 10;
+// The highlight covers a file's base name, not the two blanks after it.
+constexpr int kHighlightWidth = 8;
+constexpr int kLastDocRow = 24;
+constexpr int kStatusRow = 25;
+constexpr int kScreenCols = ConsoleModel::kCols;
+// Only DocLines 0 to 999 are ever shown; line 1000 is the loader's spare.
+constexpr int kShownDocLines = 1000;
+constexpr char kTab = '\t';
+constexpr int kTabWidth = 8;
+
+constexpr char kStatusLine[] =
+    "Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page";
+
+// The 80 columns a documentation line fills: each tab becomes blanks up to
+// the console's next tab stop (every 8 columns, so a leading tab fills 8),
+// then the row is cut or padded with blanks to column 80. Drawing the whole
+// width every time means nothing of the page shown before survives, whatever
+// the line holds.
+std::string DocRow(const Text& line) {
+  std::string row;
+  row.reserve(kScreenCols + kTabWidth);
+  for (char ch : line) {
+    if (static_cast<int>(row.size()) >= kScreenCols) break;
+    if (ch == kTab) {
+      row += ' ';
+      while (row.size() % kTabWidth != 0) row += ' ';
+    } else {
+      row += ch;
+    }
+  }
+  row.resize(kScreenCols, ' ');
+  return row;
+}
+
+}  // namespace
+
+void DrawMenu() {
+  // The colours in force are 7 on 0 on every road that reaches here.
+  ClearScreen();
+  for (int r = 0; r <= Menu.LastRow; ++r)
+    for (int c = 0; c < kGridCols; ++c) {
+      MoveCursor(r + 1, kCellWidth * c + 1);
+      WriteText(Menu.Grid[r][c]);
+    }
+  MoveCursor(Menu.LastRow + 2, 1);
+  WriteText(std::string(kScreenCols, '-'));
+  MoveCursor(kStatusRow, 1);
+  WriteText(kStatusLine);
+  Menu.CursorRow = 0;
+  Menu.CursorCol = 0;
+  Menu.PrevRow = 0;
+  Menu.PrevCol = 0;
+  MoveHighlight();
+}
+
+void MoveHighlight() {
+  MoveCursor(Menu.PrevRow + 1, kCellWidth * Menu.PrevCol + 1);
+  SetColours(7, 0);
+  WriteText(Menu.Grid[Menu.PrevRow][Menu.PrevCol]);
+  MoveCursor(Menu.CursorRow + 1, kCellWidth * Menu.CursorCol + 1);
+  SetColours(0, 7);
+  WriteText(Menu.Grid[Menu.CursorRow][Menu.CursorCol].substr(0, kHighlightWidth));
+  LoadProgramDoc();
+}
+
+void ShowHelpPage() {
+  // The first line's index is a 16-bit product, as the page bound of the key
+  // loop is reckoned.
+  auto i = static_cast<int16_t>(Menu.PageLines * Menu.HelpPage);
+  for (int y = Menu.LastRow + 3; y <= kLastDocRow; ++y) {
+    MoveCursor(y, 1);
+    if (i < 0 || i >= kShownDocLines) {
+      // Past the last line shown: blank, so no line of another page stays.
+      WriteText(std::string(kScreenCols, ' '));
+      continue;
+    }
+    WriteText(DocRow(Menu.DocLines[i]));
+    ++i;
+  }
+  MoveCursor(1, 1);
+}
