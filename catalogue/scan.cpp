@@ -1,4 +1,149 @@
-// Placeholder until the directory scan lands.
+// The program directory scan: the command tail, the directory it names, the
+// name of that directory's documentation file, the progress line, and the
+// grid filled with the directory's programs in the order DOS returns them.
+//
+// Reads the command tail and the DOS current drive and directory; writes
+// RebuildIndex, ProgramDir, DocFile, Grid, LastRow, PageLines, CursorRow and
+// CursorCol. The current drive and the starting drive's directory are as
+// they were when it returns.
 #include "catalogue/scan.h"
 
-void ScanPrograms() {}
+#include "catalogue/dir_search.h"
+#include "core/menu_state.h"
+#include "host/console.h"
+#include "host/process.h"
+
+namespace {
+
+constexpr size_t kTailWidth = 80;
+constexpr char kRebuildSwitch[] = "/R";
+constexpr char kProgressText[] = "Getting Names Of Executable Programs on ";
+// "." + an extension that occurs here passes: COM, EXE, BAT and their
+// beginnings C, CO, E, EX, B, BA.
+constexpr char kProgramExtensions[] = ".COM.EXE.BAT";
+// Names holding this are never listed.
+constexpr char kSkippedName[] = "BRUN";
+constexpr char kRootDocSuffix[] = "-ROOT.QXD";
+constexpr char kDocExtension[] = ".QXD";
+constexpr int kCellWidth = 10;
+constexpr int kBaseNameMax = 8;
+constexpr int kGridCells = kGridRows * kGridCols;
+constexpr int kDocRowsWithOneGridRow = 22;
+constexpr char kNul = '\0';
+
+// The command tail without its first "/R", trimmed: the directory to list.
+Text TakeArgument() {
+  Text tail = CommandTail();
+  tail.resize(kTailWidth, ' ');
+  auto at = tail.find(kRebuildSwitch);
+  if (at != Text::npos) {
+    tail.replace(at, 2, "  ");
+    Menu.RebuildIndex = kTrue;
+  } else {
+    Menu.RebuildIndex = kFalse;
+  }
+  auto first = tail.find_first_not_of(' ');
+  if (first == Text::npos) return {};
+  auto last = tail.find_last_not_of(' ');
+  return tail.substr(first, last - first + 1);
+}
+
+// The current directory of the current drive with "\" in front: "\TOOLS",
+// or "\" for the root.
+Text CurrentDirText() {
+  Text buffer(64, kNul);
+  int16_t length = 0;
+  dir_search::ReadCurrentDir(buffer, length);
+  return "\\" + buffer.substr(0, length < 0 ? 0 : length);
+}
+
+// The last component of a directory text, up to its first ".": the walk
+// from the end moves the end before every "." and stops at the first "\".
+Text DirBaseName(const Text& dir) {
+  size_t end = dir.size();
+  size_t i = dir.size();
+  while (i > 0 && dir[i - 1] != '\\') {
+    if (dir[i - 1] == '.') end = i - 1;
+    --i;
+  }
+  return dir.substr(i, end - i);
+}
+
+// Resolves the argument to ProgramDir and DocFile, through the search
+// family, and puts the current drive and directory back.
+void ResolveProgramDir(const Text& argument) {
+  Text saved_drive = "c:";
+  dir_search::ReadCurrentDrive(saved_drive);
+  Text saved_dir = CurrentDirText();
+
+  Text target_drive = saved_drive;
+  Text path = argument;
+  if (argument.size() >= 2 && argument[1] == ':') {
+    target_drive = argument.substr(0, 2);
+    path = argument.substr(2);
+  }
+
+  int16_t result = 0;
+  dir_search::SelectDrive(target_drive);
+  // A path that cannot be entered leaves the drive where it was; that
+  // directory is listed instead, without a word.
+  dir_search::ChangeDirectory(path + kNul, result);
+  Text dir = CurrentDirText();
+  Menu.ProgramDir = target_drive + dir;
+  dir_search::SelectDrive(saved_drive);
+  dir_search::ChangeDirectory(saved_dir + kNul, result);
+
+  if (Menu.ProgramDir.size() == 3) {
+    Menu.DocFile = Menu.ProgramDir + target_drive[0] + kRootDocSuffix;
+  } else {
+    Menu.ProgramDir += "\\";
+    Menu.DocFile = Menu.ProgramDir + DirBaseName(dir) + kDocExtension;
+  }
+}
+
+// One found entry: a program gets the next free cell. A name without a "."
+// (or none at all) has no base name to show and gets no cell; past the last
+// cell nothing more is placed.
+void Examine(int& placed) {
+  Text name(12, ' ');
+  int16_t length = 0;
+  dir_search::ReadFoundName(name, length);
+  name.resize(length < 0 ? 0 : length);
+
+  auto dot = name.find('.');
+  Text extension = dot == Text::npos ? name : name.substr(dot + 1);
+  bool is_program = Text(kProgramExtensions).find("." + extension) != Text::npos;
+  bool skipped = name.find(kSkippedName) != Text::npos;
+  if (!is_program || skipped || dot == Text::npos || placed >= kGridCells) return;
+
+  Menu.CursorRow = static_cast<int16_t>(placed / kGridCols);
+  Menu.CursorCol = static_cast<int16_t>(placed % kGridCols);
+  Menu.LastRow = Menu.CursorRow;
+  Menu.PageLines = static_cast<int16_t>(kDocRowsWithOneGridRow - Menu.LastRow);
+  Text cell = name.substr(0, dot < kBaseNameMax ? dot : kBaseNameMax);
+  cell.resize(kCellWidth, ' ');
+  Menu.Grid[Menu.CursorRow][Menu.CursorCol] = cell;
+  ++placed;
+}
+
+}  // namespace
+
+void ScanPrograms() {
+  Text argument = TakeArgument();
+  ResolveProgramDir(argument);
+
+  WriteText(kProgressText);
+  WriteText(Menu.ProgramDir, true);
+
+  int16_t result = 0;
+  dir_search::StartFileSearch(Menu.ProgramDir + "*.*" + kNul, 0, result);
+  int placed = 0;
+  while (result == 0) {
+    Examine(placed);
+    dir_search::ContinueFileSearch(result);
+  }
+
+  // The last row in use is filled out; with no program that is row 0 after
+  // an empty cell (0, 0).
+  for (int c = Menu.CursorCol + 1; c < kGridCols; ++c) Menu.Grid[Menu.CursorRow][c] = kFillerCell;
+}

@@ -1,0 +1,292 @@
+// ScanPrograms on fixture drives: the command tail and "/R", the directory
+// it resolves to, the documentation file's name, the progress line, and the
+// cells that the directory's entries give.
+#include "catalogue/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/test_drives.h"
+#include "core/menu_state.h"
+#include "host/console.h"
+#include "host/dos_drives.h"
+
+namespace {
+
+constexpr int kDriveC = 2;
+constexpr int kDriveD = 3;
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMenuState();
+    SetConsoleBackend(nullptr);
+    SetColours(7, 0);
+    ClearScreen();
+  }
+  void TearDown() override { SetArguments({}); }
+};
+
+// The cells of rows 0..LastRow, row by row.
+std::vector<std::string> UsedCells() {
+  std::vector<std::string> cells;
+  for (int r = 0; r <= Menu.LastRow; ++r)
+    for (int c = 0; c < kGridCols; ++c) cells.push_back(Menu.Grid[r][c]);
+  return cells;
+}
+
+std::string Cell(const std::string& base) {
+  std::string cell = base;
+  cell.resize(10, ' ');
+  return cell;
+}
+
+// Cells for the given base names, then FillerCells to the end of the row.
+// With no program, cell (0, 0) stays empty and the rest of row 0 is filled.
+std::vector<std::string> Cells(const std::vector<std::string>& bases) {
+  std::vector<std::string> cells;
+  for (const auto& base : bases) cells.push_back(Cell(base));
+  if (cells.empty()) cells.push_back("");
+  while (cells.size() % 8 != 0) cells.push_back(kFillerCell);
+  return cells;
+}
+
+TEST_F(ScanTest, CommandTail) {
+  struct Case {
+    std::vector<std::string> args;
+    int16_t rebuild;
+    const char* program_dir;
+  };
+  const Case cases[] = {
+      {{}, kFalse, "C:\\WORK\\"},
+      {{"/R"}, kTrue, "C:\\WORK\\"},
+      {{"/r"}, kTrue, "C:\\WORK\\"},
+      {{"C:\\TOOLS/R"}, kTrue, "C:\\TOOLS\\"},
+      {{"D:\\TOOLS", "/R"}, kTrue, "D:\\TOOLS\\"},
+      {{"/R", "c:\\tools"}, kTrue, "C:\\TOOLS\\"},
+      {{"   C:\\TOOLS   "}, kFalse, "C:\\TOOLS\\"},
+      {{"C:\\TOOLS", "", "  "}, kFalse, "C:\\TOOLS\\"},
+      // Only the first "/R" goes; the second stays in the path, which then
+      // cannot be entered, so the current directory is listed.
+      {{"C:\\TOOLS/R/R"}, kTrue, "C:\\WORK\\"},
+      // Beyond the first 80 characters the tail is not read.
+      {{"C:\\TOOLS" + std::string(72, ' '), "/R"}, kFalse, "C:\\TOOLS\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    SetUp();
+    TestDrives drives;
+    drives.Folder("c/TOOLS");
+    drives.Folder("d/TOOLS");
+    SetArguments(c.args);
+    ScanPrograms();
+    EXPECT_EQ(Menu.RebuildIndex, c.rebuild);
+    EXPECT_EQ(Menu.ProgramDir, c.program_dir);
+  }
+}
+
+TEST_F(ScanTest, DirectoryResolution) {
+  struct Case {
+    const char* name;
+    std::string arg;
+    const char* program_dir;
+    const char* d_dir_after;  // D:'s current directory when the scan is done
+  };
+  // Before each scan D:'s current directory is \DDIR.
+  const Case cases[] = {
+      {"no argument", "", "C:\\WORK\\", "DDIR"},
+      {"a drive alone", "D:", "D:\\DDIR\\", "DDIR"},
+      {"a relative path", "SUB", "C:\\WORK\\SUB\\", "DDIR"},
+      {"a relative path on another drive", "D:TOOLS", "D:\\DDIR\\TOOLS\\", "DDIR\\TOOLS"},
+      {"an absolute path on another drive", "D:\\TOOLS", "D:\\TOOLS\\", "TOOLS"},
+      {"a missing path", "C:\\NOPE", "C:\\WORK\\", "DDIR"},
+      {"a missing path on another drive", "D:\\NOPE", "D:\\DDIR\\", "DDIR"},
+      {"a file, not a folder", "C:\\WORK\\SUB\\A.COM", "C:\\WORK\\", "DDIR"},
+      {"the root", "C:\\", "C:\\", "DDIR"},
+      {"another drive's root", "D:\\", "D:\\", ""},
+      // A letter without a folder is ignored by the drive selection, so the
+      // path acts on the current drive under the typed letter.
+      {"a drive letter with no folder", "Q:", "Q:\\WORK\\", "DDIR"},
+      {"a path on a drive with no folder", "Q:\\TOOLS", "Q:\\TOOLS\\", "DDIR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TestDrives drives;
+    drives.Folder("c/TOOLS");
+    drives.File("c/WORK/SUB/A.COM");
+    drives.Folder("d/TOOLS");
+    drives.Folder("d/DDIR/TOOLS");
+    ASSERT_EQ(ChangeDirectory("D:\\DDIR"), DosError::kNone);
+    SetArguments({c.arg});
+    ScanPrograms();
+    EXPECT_EQ(Menu.ProgramDir, c.program_dir);
+    EXPECT_EQ(CurrentDrive(), kDriveC) << "the current drive is put back";
+    EXPECT_EQ(CurrentDirectory(kDriveC), "WORK") << "the starting directory is put back";
+    EXPECT_EQ(CurrentDirectory(kDriveD), c.d_dir_after);
+  }
+}
+
+TEST_F(ScanTest, DocumentationFileName) {
+  struct Case {
+    std::string arg;
+    const char* program_dir;
+    const char* doc_file;
+  };
+  const Case cases[] = {
+      {"C:\\TOOLS", "C:\\TOOLS\\", "C:\\TOOLS\\TOOLS.QXD"},
+      {"C:\\", "C:\\", "C:\\C-ROOT.QXD"},
+      {"D:\\", "D:\\", "D:\\D-ROOT.QXD"},
+      {"C:\\OLD\\UTIL.V2", "C:\\OLD\\UTIL.V2\\", "C:\\OLD\\UTIL.V2\\UTIL.QXD"},
+      {"C:\\OLD", "C:\\OLD\\", "C:\\OLD\\OLD.QXD"},
+      {"", "C:\\WORK\\", "C:\\WORK\\WORK.QXD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    SetUp();
+    TestDrives drives;
+    drives.Folder("c/TOOLS");
+    drives.Folder("c/OLD/UTIL.V2");
+    SetArguments({c.arg});
+    ScanPrograms();
+    EXPECT_EQ(Menu.ProgramDir, c.program_dir);
+    EXPECT_EQ(Menu.DocFile, c.doc_file);
+  }
+}
+
+TEST_F(ScanTest, ProgressLine) {
+  struct Case {
+    std::string folder;  // host folder on C:
+    std::string arg;
+    std::string row1, row2;
+    int next_row;
+  };
+  const std::string deep = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE";
+  const Case cases[] = {
+      {"TOOLS", "C:\\TOOLS", "Getting Names Of Executable Programs on C:\\TOOLS\\", "", 2},
+      // 48 characters, too long for the 40 columns left: it starts on row 2.
+      {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE", deep,
+       "Getting Names Of Executable Programs on ", deep + "\\", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    SetUp();
+    TestDrives drives;
+    drives.Folder("c/" + c.folder);
+    SetArguments({c.arg});
+    ScanPrograms();
+    auto padded = [](std::string text) {
+      text.resize(80, ' ');
+      return text;
+    };
+    EXPECT_EQ(TheConsole().RowText(1), padded(c.row1));
+    EXPECT_EQ(TheConsole().RowText(2), padded(c.row2));
+    EXPECT_EQ(TheConsole().row(), c.next_row);
+    EXPECT_EQ(TheConsole().col(), 1);
+  }
+}
+
+TEST_F(ScanTest, EntriesToCells) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // host names in C:\TOOLS
+    std::vector<std::string> folders;
+    std::vector<std::string> cells;  // rows 0..LastRow
+    int16_t last_row, page_lines;
+  };
+  const Case cases[] = {
+      {"extension test and BRUN",
+       {"X.C", "PROG.EX", "RUN.B", "X.CMD", "X.BA1", "README.TXT", "BRUNCH.EXE", "XBRUNX.COM"},
+       {},
+       Cells({"PROG", "RUN", "X"}),
+       0,
+       22},
+      {"one base name, three extensions",
+       {"A.COM", "A.EXE", "A.BAT"},
+       {},
+       Cells({"A", "A", "A"}),
+       0,
+       22},
+      {"every short form of the extensions",
+       {"C1.C", "C2.CO", "C3.COM", "E1.E", "E2.EX", "E3.EXE", "B1.B", "B2.BA", "B3.BAT"},
+       {},
+       Cells({"B1", "B2", "B3", "C1", "C2", "C3", "E1", "E2", "E3"}),
+       1,
+       21},
+      {"host names upper-cased, in DOS order",
+       {"zed.bat", "Alpha.Com", "mid.exe"},
+       {},
+       Cells({"ALPHA", "MID", "ZED"}),
+       0,
+       22},
+      {"eight characters of base name", {"ABCDEFGH.EXE"}, {}, Cells({"ABCDEFGH"}), 0, 22},
+      {"folders are not files", {"A.COM"}, {"DIR.EXE"}, Cells({"A"}), 0, 22},
+      // A whole name that passes the test has no "." to end a base name.
+      {"names without extension", {"COM", "C", "BAT", "EX"}, {}, Cells({}), 0, 0},
+      {"files but no program", {"README.TXT", "X.CMD"}, {}, Cells({}), 0, 0},
+      {"an empty folder", {}, {}, Cells({}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TestDrives drives;
+    drives.Folder("c/TOOLS");
+    for (const auto& f : c.files) drives.File("c/TOOLS/" + f);
+    for (const auto& f : c.folders) drives.Folder("c/TOOLS/" + f);
+    SetArguments({"C:\\TOOLS"});
+    ScanPrograms();
+    EXPECT_EQ(UsedCells(), c.cells);
+    EXPECT_EQ(Menu.LastRow, c.last_row);
+    EXPECT_EQ(Menu.PageLines, c.page_lines);
+    for (int r = Menu.LastRow + 1; r < kGridRows; ++r)
+      for (int col = 0; col < kGridCols; ++col)
+        EXPECT_EQ(Menu.Grid[r][col], "") << "row " << r << " is not touched";
+  }
+}
+
+TEST_F(ScanTest, GridBounds) {
+  struct Case {
+    int programs;
+    int16_t last_row, page_lines, cursor_row, cursor_col;
+    int fillers;
+  };
+  const Case cases[] = {
+      {8, 0, 22, 0, 7, 0},
+      {9, 1, 21, 1, 0, 7},
+      {167, 20, 2, 20, 6, 1},
+      {168, 20, 2, 20, 7, 0},
+      // From the 169th program on nothing more is placed.
+      {175, 20, 2, 20, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.programs) + " programs");
+    SetUp();
+    TestDrives drives;
+    drives.Folder("c/TOOLS");
+    for (int k = 1; k <= c.programs; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, "P%03d.COM", k);
+      drives.File(std::string("c/TOOLS/") + name);
+    }
+    SetArguments({"C:\\TOOLS"});
+    ScanPrograms();
+    EXPECT_EQ(Menu.LastRow, c.last_row);
+    EXPECT_EQ(Menu.PageLines, c.page_lines);
+    EXPECT_EQ(Menu.CursorRow, c.cursor_row);
+    EXPECT_EQ(Menu.CursorCol, c.cursor_col);
+    int placed = c.programs < 168 ? c.programs : 168;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= placed; ++k) {
+      char base[16];
+      std::snprintf(base, sizeof base, "P%03d", k);
+      expected.push_back(Cell(base));
+    }
+    expected.insert(expected.end(), c.fillers, kFillerCell);
+    EXPECT_EQ(UsedCells(), expected);
+  }
+}
+
+}  // namespace
