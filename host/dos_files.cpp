@@ -1,4 +1,478 @@
-// Placeholder until the file services land.
+// DOS file channels over host file descriptors.
+//
+// A channel reads through a large buffer: a line is found with memchr over
+// the buffered bytes and copied into the caller's string in a few appends,
+// so reading costs one system call per buffer, not per byte or line. Written
+// lines gather in a buffer of the same size and go out in large writes;
+// records go out at once, one positioned write each, and never move the read
+// position. Read-only files are those whose owner-write bit is clear: the
+// mode bits are checked here, since the host would let root write anyway.
 #include "host/dos_files.h"
 
-void CloseAllChannels() {}
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/dos_drives.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 128 * 1024;
+constexpr size_t kWriteChunk = 128 * 1024;
+constexpr char kCtrlZ = 26;
+// Appending looks for a Ctrl-Z ending the file within its last 128 bytes.
+constexpr int64_t kCtrlZWindow = 128;
+
+struct Channel {
+  bool open = false;
+  OpenMode mode = OpenMode::kInput;
+  int fd = -1;
+  std::string dos_path;
+  // Reading: the unread bytes are buf[pos, end); buf[0] is at file offset
+  // buf_offset. `eof` is set when a read met the physical end.
+  std::unique_ptr<char[]> buf;
+  size_t pos = 0;
+  size_t end = 0;
+  int64_t buf_offset = 0;
+  bool eof = false;
+  // The last piece of an overlong line ended in an LF, so a CR that starts
+  // the next piece belongs to the line.
+  bool carry_lf = false;
+  // Writing: bytes not yet written, which go to file offset write_pos.
+  std::string pending;
+  int64_t write_pos = 0;
+};
+
+Channel g_channels[kMaxChannel + 1];
+const std::string kNoPath;
+
+bool Readable(OpenMode mode) { return mode == OpenMode::kInput || mode == OpenMode::kRecords; }
+bool Sequential(OpenMode mode) { return mode == OpenMode::kOutput || mode == OpenMode::kAppend; }
+
+Channel* OpenChannel(int channel) {
+  if (channel < 1 || channel > kMaxChannel || !g_channels[channel].open) return nullptr;
+  return &g_channels[channel];
+}
+
+DosError LastError() { return DosErrorFromErrno(errno); }
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// Drops the read-ahead: the next read starts at file offset `offset`.
+DosError ReadFrom(Channel& ch, int64_t offset) {
+  ch.buf_offset = offset;
+  ch.pos = ch.end = 0;
+  ch.eof = false;
+  ch.carry_lf = false;
+  if (::lseek(ch.fd, offset, SEEK_SET) < 0) return LastError();
+  return DosError::kNone;
+}
+
+// Reads the next buffer once the last is used up; *got is false at the end.
+DosError Refill(Channel& ch, bool* got) {
+  ch.buf_offset += static_cast<int64_t>(ch.end);
+  ch.pos = ch.end = 0;
+  *got = false;
+  if (ch.eof) return DosError::kNone;
+  for (;;) {
+    ssize_t n = ::read(ch.fd, ch.buf.get(), kReadChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    if (n == 0) {
+      ch.eof = true;
+      return DosError::kNone;
+    }
+    ch.end = static_cast<size_t>(n);
+    *got = true;
+    return DosError::kNone;
+  }
+}
+
+// Skips NUL bytes (DOS text drops them) and sets *next to the next byte, or to
+// -1 at the physical end.
+DosError PeekByte(Channel& ch, int* next) {
+  for (;;) {
+    while (ch.pos < ch.end && ch.buf[ch.pos] == '\0') ++ch.pos;
+    if (ch.pos < ch.end) {
+      *next = static_cast<unsigned char>(ch.buf[ch.pos]);
+      return DosError::kNone;
+    }
+    bool got = false;
+    DosError error = Refill(ch, &got);
+    if (error != DosError::kNone) return error;
+    if (!got) {
+      *next = -1;
+      return DosError::kNone;
+    }
+  }
+}
+
+// After a CR that ends a line: takes an LF right after it.
+DosError TakeLineFeed(Channel& ch) {
+  int next = 0;
+  DosError error = PeekByte(ch, &next);
+  if (error == DosError::kNone && next == '\n') ++ch.pos;
+  return error;
+}
+
+void AppendWithoutNuls(std::string* line, const char* from, size_t length) {
+  while (length > 0) {
+    const char* nul = static_cast<const char*>(std::memchr(from, '\0', length));
+    if (nul == nullptr) {
+      line->append(from, length);
+      return;
+    }
+    size_t run = static_cast<size_t>(nul - from);
+    line->append(from, run);
+    from += run + 1;
+    length -= run + 1;
+  }
+}
+
+DosError WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    if (n == 0) return DosError::kDiskFull;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return DosError::kNone;
+}
+
+// Writes what is pending. What a failed write could not take is dropped, so
+// the failure is reported once.
+DosError Flush(Channel& ch) {
+  if (ch.pending.empty()) return DosError::kNone;
+  DosError error = WriteAll(ch.fd, ch.pending.data(), ch.pending.size());
+  if (error == DosError::kNone) ch.write_pos += static_cast<int64_t>(ch.pending.size());
+  ch.pending.clear();
+  return error;
+}
+
+// Where appending starts: after the last byte, or on the first Ctrl-Z within
+// the last 128 bytes. The Ctrl-Z and whatever follows it are cut off, since
+// a text file ends at its Ctrl-Z and the new lines take its place.
+DosError AppendStart(int fd, int64_t size, int64_t* start) {
+  *start = size;
+  int64_t window = std::min(size, kCtrlZWindow);
+  if (window == 0) return DosError::kNone;
+  char tail[kCtrlZWindow];
+  ssize_t n = ::pread(fd, tail, static_cast<size_t>(window), size - window);
+  if (n < 0) return LastError();
+  const char* z = static_cast<const char*>(std::memchr(tail, kCtrlZ, static_cast<size_t>(n)));
+  if (z == nullptr) return DosError::kNone;
+  *start = size - window + (z - tail);
+  if (::ftruncate(fd, *start) != 0) return LastError();
+  return DosError::kNone;
+}
+
+struct Pattern {
+  std::string folder;  // the DOS path of the folder
+  std::string name;    // the last component
+};
+
+// Splits a DOS path into its folder and its last component ("C:*.BAK" is
+// the current directory of C: and "*.BAK").
+Pattern SplitLast(std::string_view dos_path) {
+  size_t drive_length = dos_path.size() >= 2 && dos_path[1] == ':' ? 2 : 0;
+  size_t sep = dos_path.find_last_of("\\/");
+  if (sep == dos_path.npos || sep < drive_length)
+    return {std::string(dos_path.substr(0, drive_length)) + ".",
+            std::string(dos_path.substr(drive_length))};
+  return {std::string(dos_path.substr(0, sep == drive_length ? sep + 1 : sep)),
+          std::string(dos_path.substr(sep + 1))};
+}
+
+}  // namespace
+
+DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
+  if (channel < 1 || channel > kMaxChannel) return DosError::kBadFileNumber;
+  Channel& ch = g_channels[channel];
+  if (ch.open) return DosError::kFileAlreadyOpen;
+  ResolvedPath path;
+  DosError error = ResolveDosPath(dos_path, &path);
+  if (error != DosError::kNone) return error;
+
+  struct stat st;
+  bool exists = path.exists && ::stat(path.host_path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return DosError::kPermissionDenied;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kInput:
+      if (!exists) return DosError::kFileNotFound;
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kOutput:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kAppend:
+    case OpenMode::kRecords:
+      flags |= O_RDWR | O_CREAT;
+      break;
+  }
+  if (mode != OpenMode::kInput && exists && IsReadOnly(st)) return DosError::kPermissionDenied;
+  int fd = ::open(path.host_path.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == ENOENT) return mode == OpenMode::kInput ? DosError::kFileNotFound
+                                                         : DosError::kPathNotFound;
+    return LastError();
+  }
+  int64_t start = 0;
+  if (mode == OpenMode::kAppend) {
+    struct stat opened;
+    error = ::fstat(fd, &opened) == 0 ? AppendStart(fd, opened.st_size, &start) : LastError();
+    if (error == DosError::kNone && ::lseek(fd, start, SEEK_SET) < 0) error = LastError();
+    if (error != DosError::kNone) {
+      ::close(fd);
+      return error;
+    }
+  }
+  ch.open = true;
+  ch.mode = mode;
+  ch.fd = fd;
+  ch.dos_path = path.dos_path;
+  if (Readable(mode) && !ch.buf) ch.buf = std::make_unique<char[]>(kReadChunk);
+  ch.pos = ch.end = 0;
+  ch.buf_offset = 0;
+  ch.eof = false;
+  ch.carry_lf = false;
+  ch.pending.clear();
+  if (Sequential(mode)) ch.pending.reserve(kWriteChunk + kMaxLineLength + 2);
+  ch.write_pos = start;
+  return DosError::kNone;
+}
+
+const std::string& ChannelPath(int channel) {
+  const Channel* ch = OpenChannel(channel);
+  return ch == nullptr ? kNoPath : ch->dos_path;
+}
+
+bool ChannelIsOpen(int channel) { return OpenChannel(channel) != nullptr; }
+
+DosError ReadLine(int channel, std::string* line) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
+  line->clear();
+  int next = 0;
+  DosError error = PeekByte(*ch, &next);
+  if (error != DosError::kNone) return error;
+  if (next < 0 || next == kCtrlZ) return DosError::kInputPastEnd;
+  bool piece_after_lf = ch->carry_lf;
+  ch->carry_lf = false;
+  for (;;) {
+    size_t room = kMaxLineLength - line->size();
+    if (room == 0) {
+      // A piece of the longest length is the whole line when its CR follows.
+      error = PeekByte(*ch, &next);
+      if (error != DosError::kNone) return error;
+      bool ends_in_lf = line->back() == '\n';
+      if (next == '\r' && !ends_in_lf) {
+        ++ch->pos;
+        return TakeLineFeed(*ch);
+      }
+      ch->carry_lf = ends_in_lf;
+      return DosError::kNone;
+    }
+    if (ch->pos == ch->end) {
+      bool got = false;
+      error = Refill(*ch, &got);
+      if (error != DosError::kNone) return error;
+      if (!got) return DosError::kNone;  // a last line without CR
+    }
+    const char* from = ch->buf.get() + ch->pos;
+    size_t available = std::min(ch->end - ch->pos, room);
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
+    size_t span = cr == nullptr ? available : static_cast<size_t>(cr - from);
+    if (const char* z = static_cast<const char*>(std::memchr(from, kCtrlZ, span))) {
+      // The file ends at the Ctrl-Z; it stays unread, so every later read
+      // meets it too.
+      size_t run = static_cast<size_t>(z - from);
+      AppendWithoutNuls(line, from, run);
+      ch->pos += run;
+      return DosError::kNone;
+    }
+    AppendWithoutNuls(line, from, span);
+    ch->pos += span;
+    if (cr == nullptr) continue;
+    ++ch->pos;
+    bool after_lf = line->empty() ? piece_after_lf : line->back() == '\n';
+    if (after_lf) {
+      line->push_back('\r');  // a CR right after an LF of the line is text
+      continue;
+    }
+    return TakeLineFeed(*ch);
+  }
+}
+
+bool AtEnd(int channel) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr || !Readable(ch->mode)) return true;
+  int next = 0;
+  if (PeekByte(*ch, &next) != DosError::kNone) return true;
+  return next < 0 || next == kCtrlZ;
+}
+
+DosError WriteLine(int channel, std::string_view text) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr || !Sequential(ch->mode)) return DosError::kBadFileNumber;
+  ch->pending.append(text);
+  ch->pending.append("\r\n", 2);
+  if (ch->pending.size() >= kWriteChunk) return Flush(*ch);
+  return DosError::kNone;
+}
+
+DosError FileSize(int channel, int32_t* size) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr) return DosError::kBadFileNumber;
+  struct stat st;
+  if (::fstat(ch->fd, &st) != 0) return LastError();
+  int64_t length = st.st_size;
+  if (Sequential(ch->mode))
+    length = std::max(length, ch->write_pos + static_cast<int64_t>(ch->pending.size()));
+  // DOS sizes are 32-bit signed; a larger host file is nothing it can hold.
+  if (length > INT32_MAX) return DosError::kDeviceIoError;
+  *size = static_cast<int32_t>(length);
+  return DosError::kNone;
+}
+
+DosError SetPosition(int channel, int32_t position) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr) return DosError::kBadFileNumber;
+  if (position <= 0) return DosError::kBadRecordNumber;
+  int64_t offset = static_cast<int64_t>(position) - 1;
+  if (Readable(ch->mode)) return ReadFrom(*ch, offset);
+  DosError error = Flush(*ch);
+  if (error != DosError::kNone) return error;
+  if (::lseek(ch->fd, offset, SEEK_SET) < 0) return LastError();
+  ch->write_pos = offset;
+  return DosError::kNone;
+}
+
+DosError WriteRecords(int channel, int32_t n, std::string_view data) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr || ch->mode != OpenMode::kRecords) return DosError::kBadFileNumber;
+  if (n <= 0) return DosError::kBadRecordNumber;
+  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordSize;
+  const char* from = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t written = ::pwrite(ch->fd, from, left, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return LastError();
+    if (written == 0) return DosError::kDiskFull;
+    from += written;
+    left -= static_cast<size_t>(written);
+    offset += written;
+  }
+  // Bytes read ahead may be the ones just written over.
+  return ReadFrom(*ch, ch->buf_offset + static_cast<int64_t>(ch->pos));
+}
+
+DosError CloseChannel(int channel) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr) return DosError::kNone;
+  DosError error = Sequential(ch->mode) ? Flush(*ch) : DosError::kNone;
+  if (::close(ch->fd) != 0 && error == DosError::kNone && errno != EINTR) error = LastError();
+  ch->open = false;
+  ch->fd = -1;
+  ch->dos_path.clear();
+  ch->pending.clear();
+  ch->pos = ch->end = 0;
+  return error;
+}
+
+void CloseAllChannels() {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) (void)CloseChannel(channel);
+}
+
+DosError DeleteFiles(std::string_view dos_pattern) {
+  Pattern pattern = SplitLast(dos_pattern);
+  ResolvedPath folder;
+  DosError error = ResolveDosPath(pattern.folder, &folder);
+  if (error == DosError::kBadFileName) return DosError::kPathNotFound;
+  if (error != DosError::kNone) return error;
+  struct stat st;
+  if (!folder.exists || ::stat(folder.host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return DosError::kPathNotFound;
+  if (pattern.name.empty()) return DosError::kFileNotFound;
+
+  std::vector<std::string> victims;
+  bool read_only = false;
+  if (pattern.name.find_first_of("*?") != std::string::npos) {
+    std::vector<DosDirEntry> entries;
+    error = ListDosDirectory(folder.dos_path, &entries);
+    if (error != DosError::kNone) return error;
+    std::string prefix = folder.host_path.back() == '/' ? folder.host_path : folder.host_path + "/";
+    for (const DosDirEntry& entry : entries) {
+      // As DOS does, a wildcard delete leaves folders and hidden files alone.
+      if ((entry.attr & (kAttrDirectory | kAttrHidden | kAttrSystem)) != 0) continue;
+      if (!MatchesDosPattern(pattern.name, entry.dos_name)) continue;
+      if ((entry.attr & kAttrReadOnly) != 0) read_only = true;
+      victims.push_back(prefix + entry.host_name);
+    }
+  } else {
+    ResolvedPath file;
+    error = ResolveDosPath(dos_pattern, &file);
+    if (error != DosError::kNone) return error;
+    if (!file.exists || ::stat(file.host_path.c_str(), &st) != 0) return DosError::kFileNotFound;
+    if (!S_ISREG(st.st_mode)) return DosError::kPermissionDenied;
+    read_only = IsReadOnly(st);
+    victims.push_back(file.host_path);
+  }
+  if (victims.empty()) return DosError::kFileNotFound;
+  // Nothing is deleted when one of the files is read-only.
+  if (read_only) return DosError::kPermissionDenied;
+  for (const std::string& victim : victims)
+    if (::unlink(victim.c_str()) != 0 && errno != ENOENT) return LastError();
+  return DosError::kNone;
+}
+
+DosError RenameFile(std::string_view from, std::string_view to) {
+  ResolvedPath source, target;
+  DosError error = ResolveDosPath(from, &source);
+  if (error != DosError::kNone) return error;
+  if (!source.exists) return DosError::kFileNotFound;
+  error = ResolveDosPath(to, &target);
+  if (error != DosError::kNone) return error;
+  struct stat st;
+  if (target.exists) {
+    bool read_only = ::stat(target.host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                     IsReadOnly(st);
+    return read_only ? DosError::kPermissionDenied : DosError::kFileAlreadyExists;
+  }
+  const char* old_name = source.host_path.c_str();
+  const char* new_name = target.host_path.c_str();
+  if (::renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE) == 0)
+    return DosError::kNone;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return LastError();
+  // A file system without the no-replace rename: a link cannot replace
+  // either. One that cannot link gets a plain rename after the check above.
+  if (::lstat(old_name, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (::link(old_name, new_name) == 0) {
+      if (::unlink(old_name) == 0) return DosError::kNone;
+      DosError unlink_error = LastError();
+      ::unlink(new_name);
+      return unlink_error;
+    }
+    if (errno == EEXIST) return DosError::kFileAlreadyExists;
+  }
+  if (::lstat(new_name, &st) == 0) return DosError::kFileAlreadyExists;
+  if (::rename(old_name, new_name) != 0) return LastError();
+  return DosError::kNone;
+}
+
+bool FileExists(std::string_view dos_path) {
+  ResolvedPath path;
+  if (ResolveDosPath(dos_path, &path) != DosError::kNone || !path.exists) return false;
+  struct stat st;
+  return ::stat(path.host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
