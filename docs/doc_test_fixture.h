@@ -1,0 +1,88 @@
+// The fixture of the documentation tests: a temporary folder mapped as drive
+// C:, a fresh MenuState and console, and DocFile at C:\TOOLS\TOOLS.QXD.
+#ifndef QX_DOCS_DOC_TEST_FIXTURE_H
+#define QX_DOCS_DOC_TEST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/menu_state.h"
+#include "host/console.h"
+#include "host/dos_drives.h"
+#include "host/dos_files.h"
+#include "host/process.h"
+#include "tests/test_support.h"
+
+/// The text storage budget of a process, restored after every test.
+inline constexpr int32_t kDefaultTextBudget = 2 * 1024 * 1024;
+
+/// Lines joined, each ended by CR LF.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+/// `text` padded with blanks to `width`.
+inline std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+class DocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMenuState();
+    SetConsoleBackend(nullptr);
+    TheConsole().SetColours(7, 0);
+    TheConsole().Clear();
+    ASSERT_EQ(InitDrives(), DosError::kNone);
+    std::filesystem::create_directories(dir_.path() / "TOOLS");
+    Menu.DocFile = "C:\\TOOLS\\TOOLS.QXD";
+  }
+  void TearDown() override {
+    CloseAllChannels();
+    SetTextStorageBudget(kDefaultTextBudget);
+    SetTextStorageInUse(0);
+  }
+
+  void WriteDoc(const std::string& bytes) const { dir_.Write("TOOLS/TOOLS.QXD", bytes); }
+  std::string Doc() const { return ReadTools("TOOLS.QXD"); }
+  std::string Backup() const { return ReadTools("TOOLS.BAK"); }
+  /// The bytes of the file of C:\TOOLS whose name is `dos_name` in any case.
+  std::string ReadTools(const std::string& dos_name) const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "TOOLS")) {
+      std::string name = entry.path().filename().string();
+      std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      if (name == dos_name) return dir_.Read("TOOLS/" + entry.path().filename().string());
+    }
+    return "(no " + dos_name + ")";
+  }
+  /// The names in C:\TOOLS, upper-cased and sorted.
+  std::vector<std::string> ToolsFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "TOOLS")) {
+      std::string name = entry.path().filename().string();
+      std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  /// Starts a run afresh: channels closed, state and screen as at start-up.
+  void Restart() {
+    CloseAllChannels();
+    ResetMenuState();
+    TheConsole().Clear();
+    Menu.DocFile = "C:\\TOOLS\\TOOLS.QXD";
+  }
+
+  TempDir dir_;
+  ScopedEnv drive_{"QX_DRIVE_C", dir_.path().string()};
+};
+
+#endif  // QX_DOCS_DOC_TEST_FIXTURE_H

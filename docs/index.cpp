@@ -1,0 +1,114 @@
+// OpenDocumentation: the documentation file opened once at start-up, its
+// index taken from the trailer, or built after the file is normalised.
+//
+// A trailer is valid when the file is at least 2,004 bytes long, the line at
+// byte S - 2,004 begins "@@@\PGMS  " and another line follows it. Anything
+// else (a short file, an empty one, a damaged trailer, bytes after it) has
+// the index built, as "/R" does.
+#include "core/menu_state.h"
+#include "docs/doc_format.h"
+#include "docs/documentation.h"
+#include "host/console.h"
+#include "host/dos_error.h"
+#include "host/dos_files.h"
+
+namespace {
+
+constexpr char kNoDocumentationFile[] =
+    "      * * * * * * * * * * NO DOCUMENTATION FILE EXISTS * * * * * * * * * *";
+constexpr char kReadingIndex[] = "Reading Index";
+constexpr char kBuildingIndex[] = "Building Index, Please Wait";
+constexpr int kBuildRow = 4;
+constexpr int kMarkerColumn = 30;
+
+void OpenForReading() { Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile); }
+
+void ReadDocLine(Text* line) { Check(ReadLine(kDocChannel, line), Menu.DocFile); }
+
+// Takes the index from the trailer when the file has a valid one and no
+// rebuild was asked for; false (nothing shown, nothing taken) otherwise.
+bool TakeIndexFromTrailer() {
+  int32_t size = 0;
+  Check(FileSize(kDocChannel, &size), Menu.DocFile);
+  if (size < kTrailerBytes) return false;
+  Check(SetPosition(kDocChannel, size - kTrailerBytes + 1), Menu.DocFile);
+  // A Ctrl-Z at the trailer position ends the file there: no trailer.
+  if (AtEnd(kDocChannel)) return false;
+  Text names;
+  ReadDocLine(&names);
+  if (!names.starts_with(kNamesLinePrefix) || Menu.RebuildIndex != kFalse) return false;
+  // A names line that ends the file has no offsets line to pair with.
+  if (AtEnd(kDocChannel)) return false;
+  WriteText(kReadingIndex, true);
+  Menu.IndexNames = EntriesOfTrailerLine(names);
+  // The next line is the offsets line; its prefix is not looked at.
+  Text offsets;
+  ReadDocLine(&offsets);
+  Menu.IndexOffsets = EntriesOfTrailerLine(offsets);
+  return true;
+}
+
+// Normalises the file, indexes every marker of its indexed part, appends the
+// trailer and leaves the file open for reading.
+void BuildIndex() {
+  Check(CloseChannel(kDocChannel), Menu.DocFile);
+  NormaliseDocumentation();
+  OpenForReading();
+  MoveCursor(kBuildRow, 1);
+  WriteText(kBuildingIndex, true);
+
+  Menu.IndexNames.clear();
+  Menu.IndexOffsets.clear();
+  // The normalised file ends every line with CR LF and holds no CR, LF or
+  // NUL, so the running sum of length + 2 is the byte position of the next
+  // line. Kept in 64 bits so it cannot wrap.
+  int64_t offset = 0;
+  Text line;
+  while (!AtEnd(kDocChannel)) {
+    ReadDocLine(&line);
+    offset += static_cast<int64_t>(line.size()) + 2;
+    LineKind kind = KindOfLine(line);
+    if (kind == LineKind::kText) continue;
+    if (kind == LineKind::kDirective) {
+      if (line.starts_with(kEndOfIndexedPart)) break;
+      continue;
+    }
+    Text name = NameEntry(line);
+    Text position = OffsetEntry(offset);
+    MoveCursor(kBuildRow, kMarkerColumn);
+    WriteText(name);
+    NextZone();
+    WriteText(position, true);
+    Menu.IndexNames += name;
+    Menu.IndexOffsets += position;
+  }
+
+  Check(CloseChannel(kDocChannel), Menu.DocFile);
+  Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kAppend), Menu.DocFile);
+  // The trailer holds the first 99 entries; the index in memory keeps them
+  // all for this run.
+  Check(WriteLine(kDocChannel, TrailerLine(kNamesLinePrefix, Menu.IndexNames)), Menu.DocFile);
+  Check(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)),
+        Menu.DocFile);
+  Check(CloseChannel(kDocChannel), Menu.DocFile);
+  OpenForReading();
+}
+
+}  // namespace
+
+void OpenDocumentation() {
+  Menu.IndexNames.clear();
+  Menu.IndexOffsets.clear();
+  ClearDocLines();
+  Menu.DocAvailable = kTrue;
+  // The one guarded open: without the file the run goes on without
+  // documentation.
+  if (OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput) != DosError::kNone) {
+    Menu.DocAvailable = kFalse;
+    Menu.DocLines[0] = kNoDocumentationFile;
+    ReportTextStorage(static_cast<int64_t>(Menu.DocLines[0].size()));
+    return;
+  }
+  if (!TakeIndexFromTrailer()) BuildIndex();
+  ReportTextStorage(0);
+}

@@ -1,0 +1,194 @@
+// OpenDocumentation on real files: the index built and its trailer appended,
+// the trailer read back, the roads that rebuild it, and the markers entered.
+#include <gtest/gtest.h>
+
+#include "docs/doc_format.h"
+#include "docs/doc_test_fixture.h"
+#include "docs/documentation.h"
+#include "docs/loader.h"
+
+namespace {
+
+const std::vector<std::string> kWorkedExample = {
+    "@@@LIST", "Lists a text file.", "@@@\\", "@@@SORT", "Sorts its input.", "@@@\\EOD"};
+
+std::string NamesLine(const std::string& entries) {
+  return Padded("@@@\\PGMS  " + entries, 1000) + "\r\n";
+}
+std::string OffsetsLine(const std::string& entries) {
+  return Padded("@@@\\START " + entries, 1000) + "\r\n";
+}
+
+class IndexTest : public DocTest {};
+
+TEST_F(IndexTest, BuildsTheWorkedExampleThenReadsItsTrailerBack) {
+  const std::string original = CrLf(kWorkedExample);
+  WriteDoc(original);
+  OpenDocumentation();
+
+  EXPECT_EQ(Menu.DocAvailable, kTrue);
+  EXPECT_EQ(Menu.IndexNames, "LIST      SORT      ");
+  EXPECT_EQ(Menu.IndexOffsets, "9         44        ");
+  const std::string built =
+      original + NamesLine("LIST      SORT") + OffsetsLine("9         44");
+  EXPECT_EQ(Doc(), built);
+  EXPECT_EQ(Backup(), original);
+  EXPECT_TRUE(ChannelIsOpen(kDocChannel));
+  EXPECT_EQ(TheConsole().RowText(1),
+            Padded("Removing Control Codes and Leading Spaces on C:\\TOOLS\\TOOLS.QXD", 80));
+  EXPECT_EQ(TheConsole().RowText(3),
+            Padded("     6 Lines Processed,     0 Lines trimmed,     0 Lines tabbed", 80));
+  // The last marker's entries stand at columns 30 and 43 of row 4.
+  EXPECT_EQ(TheConsole().RowText(4),
+            Padded("Building Index, Please Wait  SORT         44", 80));
+
+  Restart();
+  OpenDocumentation();
+  EXPECT_EQ(TheConsole().RowText(1), Padded("Reading Index", 80));
+  EXPECT_EQ(TheConsole().RowText(4), std::string(80, ' '));
+  EXPECT_EQ(Menu.IndexNames, "LIST      SORT" + std::string(10, ' '));
+  EXPECT_EQ(Menu.IndexOffsets, "9         44" + std::string(10, ' '));
+  EXPECT_EQ(Doc(), built);
+  EXPECT_EQ(Backup(), original);
+  EXPECT_TRUE(ChannelIsOpen(kDocChannel));
+}
+
+TEST_F(IndexTest, RebuildSwitchNormalisesAgainAndKeepsThePreviousFile) {
+  WriteDoc(CrLf(kWorkedExample));
+  OpenDocumentation();
+  const std::string built = Doc();
+
+  Restart();
+  Menu.RebuildIndex = kTrue;
+  OpenDocumentation();
+  EXPECT_EQ(Doc(), built);
+  EXPECT_EQ(Backup(), built);
+  EXPECT_EQ(TheConsole().RowText(4).substr(0, 27), "Building Index, Please Wait");
+  EXPECT_EQ(Menu.IndexNames, "LIST      SORT      ");
+}
+
+TEST_F(IndexTest, AnythingAfterTheTrailerHasItRebuilt) {
+  for (const std::string& added : {std::string("Added later\r\n"), std::string("\x1A")}) {
+    SCOPED_TRACE(added);
+    Restart();
+    std::filesystem::remove(dir_.path() / "TOOLS" / "TOOLS.BAK");
+    WriteDoc(CrLf(kWorkedExample));
+    OpenDocumentation();
+    const std::string built = Doc();
+
+    Restart();
+    WriteDoc(built + added);
+    OpenDocumentation();
+    EXPECT_EQ(Doc(), built);
+    EXPECT_EQ(Backup(), built + added);
+    EXPECT_EQ(Menu.IndexOffsets, "9         44        ");
+  }
+}
+
+TEST_F(IndexTest, NoValidTrailerBuildsTheIndex) {
+  const std::string text_2000 = CrLf({std::string(1998, 'x')});
+  const std::string text_4000 = CrLf({std::string(1998, 'x'), std::string(1998, 'y')});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string normalised;
+  } cases[] = {
+      {"empty", "", ""},
+      {"2003 bytes", "@@@A\r\n" + std::string(1995, 'x') + "\r\n", "@@@A\r\n" + std::string(1995, 'x') + "\r\n"},
+      {"exactly 2004 bytes, no trailer", "@@@A\r\n" + std::string(1996, 'x') + "\r\n",
+       "@@@A\r\n" + std::string(1996, 'x') + "\r\n"},
+      // The line at S - 2,004 has the names prefix but is the file's last.
+      {"names line without offsets line", text_2000 + "@@@\\PGMS  " + std::string(1992, 'n') + "\r\n",
+       text_2000},
+      {"Ctrl-Z at the trailer position", text_4000 + '\x1A' + std::string(2003, 'z'), text_4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::filesystem::remove(dir_.path() / "TOOLS" / "TOOLS.BAK");
+    WriteDoc(c.bytes);
+    OpenDocumentation();
+    const std::string entries = c.normalised.starts_with("@@@A") ? "A" : "";
+    const std::string offsets = c.normalised.starts_with("@@@A") ? "6" : "";
+    EXPECT_EQ(Doc(), c.normalised + NamesLine(entries) + OffsetsLine(offsets));
+    EXPECT_EQ(Backup(), c.bytes);
+    EXPECT_TRUE(ChannelIsOpen(kDocChannel));
+  }
+}
+
+TEST_F(IndexTest, MarkersEnterTheirNameAndTheOffsetOfTheNextLine) {
+  struct Case {
+    const char* line;
+    const char* name_entry;  // "" for a line that is not indexed
+    const char* offset_entry;
+  } cases[] = {
+      {"@@@", "          ", "5         "},
+      {"@@@   LIST", "LIST      ", "17        "},
+      {"@@@VERYLONGNAME", "VERYLONG  ", "34        "},
+      {"@@@  LONGNAME", "LONGNA    ", "49        "},  // the blanks count in the 8
+      {"@@@list", "list      ", "58        "},
+      {"@@@\\", "", ""},
+      {"@@@LIST", "LIST      ", "73        "},  // a second LIST is entered too
+      {"text @@@NOT", "", ""},
+      {"@@@\\EOD", "", ""},
+      {"@@@AFTER", "", ""},
+  };
+  std::vector<std::string> lines;
+  std::string names, offsets;
+  for (const Case& c : cases) {
+    lines.push_back(c.line);
+    names += c.name_entry;
+    offsets += c.offset_entry;
+  }
+  WriteDoc(CrLf(lines));
+  OpenDocumentation();
+  EXPECT_EQ(Menu.IndexNames, names);
+  EXPECT_EQ(Menu.IndexOffsets, offsets);
+}
+
+TEST_F(IndexTest, TrailerHoldsTheFirst99MarkersAndThisRunAllOfThem) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 120; ++k) {
+    std::string name = "P" + std::to_string(1000 + k).substr(1);
+    lines.insert(lines.end(), {"@@@" + name, "Text of " + name, "@@@\\"});
+  }
+  WriteDoc(CrLf(lines));
+  auto text_of = [](const char* cell) {
+    Menu.Grid[0][0] = Padded(cell, 10);
+    ReadProgramDoc();
+    return Menu.DocLines[0];
+  };
+
+  OpenDocumentation();
+  EXPECT_EQ(Menu.IndexNames.size(), 1200u);
+  const std::string names_line = Doc().substr(Doc().size() - 2004, 1002);
+  EXPECT_EQ(names_line, NamesLine(Menu.IndexNames.substr(0, 990)));
+  EXPECT_EQ(text_of("P099"), "Text of P099");
+  EXPECT_EQ(text_of("P110"), "Text of P110");
+
+  Restart();
+  OpenDocumentation();
+  EXPECT_EQ(Menu.IndexNames.size(), 1000u);
+  EXPECT_EQ(text_of("P099"), "Text of P099");
+  EXPECT_EQ(text_of("P110"), kNoDocumentation);
+}
+
+TEST_F(IndexTest, WithoutTheFileTheRunGoesOnWithoutDocumentation) {
+  for (const char* path : {"C:\\TOOLS\\TOOLS.QXD", "C:\\NOWHERE\\NOWHERE.QXD", "Q:\\Q-ROOT.QXD"}) {
+    SCOPED_TRACE(path);
+    Restart();
+    const std::string blank_screen = TheConsole().Dump();
+    Menu.DocFile = path;
+    OpenDocumentation();
+    EXPECT_EQ(Menu.DocAvailable, kFalse);
+    EXPECT_EQ(Menu.DocLines[0],
+              "      * * * * * * * * * * NO DOCUMENTATION FILE EXISTS * * * * * * * * * *");
+    EXPECT_EQ(Menu.DocLines[1], "");
+    EXPECT_EQ(Menu.IndexNames, "");
+    EXPECT_EQ(Menu.IndexOffsets, "");
+    EXPECT_FALSE(ChannelIsOpen(kDocChannel));
+    EXPECT_EQ(TheConsole().Dump(), blank_screen);
+  }
+}
+
+}  // namespace

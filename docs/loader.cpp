@@ -1,0 +1,75 @@
+// LoadProgramDoc: the highlighted program's documentation read from the
+// offset its index entry gives, then the first help page drawn.
+#include "docs/loader.h"
+
+#include "core/menu_state.h"
+#include "docs/doc_format.h"
+#include "docs/documentation.h"
+#include "host/console.h"
+#include "host/dos_error.h"
+#include "host/dos_files.h"
+#include "host/process.h"
+#include "screen/menu_screen.h"
+
+namespace {
+
+// The end line stands two lines after the last line read.
+constexpr int kEndLineGap = 2;
+
+int32_t DocFileSize() {
+  int32_t size = 0;
+  Check(FileSize(kDocChannel, &size), Menu.DocFile);
+  return size;
+}
+
+// Reads the program's lines from byte `offset` (counted from 0) into
+// DocLines; returns how many were kept. `held` counts their characters.
+int ReadLinesFrom(int64_t offset, int64_t* held) {
+  Check(SetPosition(kDocChannel, static_cast<int32_t>(offset + 1)), Menu.DocFile);
+  int n = 0;
+  while (!AtEnd(kDocChannel) && n < kMaxDocLines && FreeTextStorage() >= kMinFreeTextStorage) {
+    Text& line = Menu.DocLines[n];
+    Check(ReadLine(kDocChannel, &line), Menu.DocFile);
+    if (line.starts_with(kDirectiveStart)) {
+      line.clear();
+      break;
+    }
+    *held += static_cast<int64_t>(line.size());
+    ReportTextStorage(*held);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ShowLoadingMessage() {
+  SetColours(0, 7);
+  MoveCursor(Menu.LastRow + 3, 1);
+  WriteText(kLoadingMessage, true);
+}
+
+void ReadProgramDoc() {
+  ClearDocLines();
+  int64_t entry = FindEntry(Menu.IndexNames, Menu.Grid[Menu.CursorRow][Menu.CursorCol]);
+  if (entry < 0) {
+    Menu.DocLines[0] = kNoDocumentation;
+    ReportTextStorage(static_cast<int64_t>(kNoDocumentation.size()));
+    return;
+  }
+  // An offset that is not a number, or that is not before the end of the
+  // file, has nothing to read: the end line alone.
+  int64_t offset = 0;
+  int64_t held = 0;
+  int n = 0;
+  if (OffsetOfEntry(Menu.IndexOffsets, entry, &offset) && offset < DocFileSize())
+    n = ReadLinesFrom(offset, &held);
+  Menu.DocLines[n + kEndLineGap] = kEndOfDocumentation;
+  ReportTextStorage(held + static_cast<int64_t>(kEndOfDocumentation.size()));
+}
+
+void LoadProgramDoc() {
+  ShowLoadingMessage();
+  ReadProgramDoc();
+  ShowHelpPage();
+}

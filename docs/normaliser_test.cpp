@@ -1,0 +1,170 @@
+// The normaliser: one line cleaned, whole files rewritten with their counts
+// on row 3, and failures that leave the user's text whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <array>
+
+#include "docs/doc_format.h"
+#include "docs/doc_test_fixture.h"
+#include "docs/documentation.h"
+#include "docs/normaliser.h"
+
+namespace {
+
+const std::string kBlanks20(20, ' ');
+
+TEST(NormaliseLineTest, CleansInItsOrder) {
+  struct Case {
+    std::string in, out;
+    bool trimmed, tabbed;
+  } cases[] = {
+      {"a\x01" "b\x1F c\x7F\xB0\xFF", "a b  c\x7F\xB0\xFF", false, false},
+      {"text \x07\x1B", "text", true, false},  // control codes at the end are trimmed too
+      {" \x01 \x02", "", true, false},
+      {kBlanks20 + "x", "\t\t    x", false, true},
+      {"\t        x", "\t        x", false, false},
+      {"        \t        x", "\t\t        x", false, true},
+      {"x\t", "x\t", false, false},
+      {"       x", "       x", false, false},
+      {std::string(16, ' '), "", true, false},
+      {"         x  ", "\t x", true, true},
+      {"", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    Text line = c.in;
+    LineChanges changes = NormaliseLine(&line);
+    EXPECT_EQ(line, c.out);
+    EXPECT_EQ(changes.trimmed, c.trimmed);
+    EXPECT_EQ(changes.tabbed, c.tabbed);
+  }
+}
+
+TEST(ProgressRowTest, FormatsAsWriteFormattedDoes) {
+  ProgressRow row;
+  for (auto v : std::vector<std::array<int32_t, 3>>{{0, 0, 0},
+                                                     {120, 12, 3},
+                                                     {32767, 32768, 5},
+                                                     {999999, 99999, 99999},
+                                                     {1000000, 100000, 123456},
+                                                     {2147483647, 2147483647, 0}})
+    EXPECT_EQ(row.Format(v[0], v[1], v[2]), FormatNumbers(kProgressFormat, {v[0], v[1], v[2]}));
+}
+
+TEST(ProgressRowTest, LeavesTheScreenAsWriteFormattedDoes) {
+  // Row 3 starts with the end of a wrapped message on it.
+  auto start = [] {
+    TheConsole().Clear();
+    MoveCursor(3, 1);
+    WriteText(std::string(70, 'w'));
+  };
+  start();
+  ProgressRow row;
+  const int32_t last = 123456;
+  for (int32_t n = 1; n <= last; ++n) row.Show(n, n / 2, n / 20000);
+  const std::string shown = TheConsole().Dump();
+  const int shown_row = TheConsole().row(), shown_col = TheConsole().col();
+
+  start();
+  MoveCursor(3, 1);
+  WriteFormatted(kProgressFormat, {last, last / 2, last / 20000}, true);
+  EXPECT_EQ(shown, TheConsole().Dump());
+  EXPECT_EQ(shown_row, TheConsole().row());
+  EXPECT_EQ(shown_col, TheConsole().col());
+}
+
+class NormaliserTest : public DocTest {};
+
+TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
+  const std::string trailer =
+      Padded("@@@\\PGMS  A", 1000) + "\r\n" + Padded("@@@\\START 6", 1000) + "\r\n";
+  std::string many_in, many_out;
+  for (int i = 0; i < 100000; ++i) many_in += "x \r\n", many_out += "x\r\n";
+  struct Case {
+    const char* name;
+    std::string in, out;
+    int32_t processed, trimmed, tabbed;  // processed 0: row 3 stays blank
+  } cases[] = {
+      {"mixed", CrLf({"  \x01", kBlanks20 + "x", "a \t", "tail  "}),
+       CrLf({"", "\t\t    x", "a \t", "tail"}), 4, 2, 1},
+      {"normalised already", CrLf({"\tx", "", "@@@LIST", "y"}), CrLf({"\tx", "", "@@@LIST", "y"}),
+       4, 0, 0},
+      {"LF only", "one\ntwo\nthree\n", "one two three\r\n", 1, 1, 0},
+      {"Ctrl-Z ends it", "kept\r\nalso\x1Alost\r\n", "kept\r\nalso\r\n", 2, 0, 0},
+      {"NUL dropped", std::string("a\0b\r\n", 5), "ab\r\n", 1, 0, 0},
+      {"old trailer and lines after it", "text\r\n" + trailer + "added\r\n", "text\r\n", 1, 0, 0},
+      {"only a trailer", trailer, "", 0, 0, 0},
+      {"empty", "", "", 0, 0, 0},
+      {"counts past 32,767", many_in, many_out, 100000, 100000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteDoc(c.in);
+    NormaliseDocumentation();
+    EXPECT_EQ(Doc(), c.out);
+    EXPECT_EQ(Backup(), c.in);
+    EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));
+    EXPECT_FALSE(ChannelIsOpen(kDocChannel));
+    EXPECT_FALSE(ChannelIsOpen(kBackupChannel));
+    std::string row3 = c.processed == 0 ? ""
+                                        : FormatNumbers(kProgressFormat,
+                                                        {c.processed, c.trimmed, c.tabbed});
+    EXPECT_EQ(TheConsole().RowText(3), Padded(row3, 80));
+  }
+  // The wide counts follow the "%" rule rather than wrapping.
+  EXPECT_EQ(TheConsole().RowText(3).substr(0, 46),
+            "100000 Lines Processed, %100000 Lines trimmed,");
+}
+
+TEST_F(NormaliserTest, OldBackupIsReplaced) {
+  dir_.Write("TOOLS/tools.bak", "an older backup\r\n");
+  WriteDoc("new  \r\n");
+  NormaliseDocumentation();
+  EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));
+  EXPECT_EQ(Doc(), "new\r\n");
+  EXPECT_EQ(Backup(), "new  \r\n");
+}
+
+class NormaliserDeathTest : public DocTest {};
+
+TEST_F(NormaliserDeathTest, AFailureLeavesTheUsersTextWhole) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "Line " + std::to_string(i) + " of the text.   \r\n";
+  const std::string old_backup = "the previous backup\r\n";
+  struct Case {
+    const char* name;
+    bool read_only_backup;
+    rlim_t file_size_limit;  // 0: none
+    const char* message;
+  } cases[] = {
+      {"disk full while writing", false, 16 * 1024, "Disk full: C:.TOOLS.TOOLS...."},
+      {"backup cannot be deleted", true, 0, "File already exists: C:.TOOLS.TOOLS.BAK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDoc(text);
+    dir_.Write("TOOLS/TOOLS.BAK", old_backup);
+    if (c.read_only_backup) chmod((dir_.path() / "TOOLS/TOOLS.BAK").c_str(), 0444);
+    // In the child of the death test only: the file-size limit makes a full
+    // disk (writes fail with EFBIG once SIGXFSZ is ignored).
+    auto open_with_limit = [&c] {
+      if (c.file_size_limit != 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{c.file_size_limit, c.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      OpenDocumentation();
+    };
+    EXPECT_EXIT(open_with_limit(), testing::ExitedWithCode(1), c.message);
+    EXPECT_EQ(Doc(), text);
+    EXPECT_EQ(Backup(), old_backup);
+    EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));
+    chmod((dir_.path() / "TOOLS/TOOLS.BAK").c_str(), 0644);
+  }
+}
+
+}  // namespace
