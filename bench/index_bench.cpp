@@ -1,0 +1,327 @@
+// qx_bench: the in-process figures. It writes its own documentation files
+// (about 100 MB and 100 KB, always the same bytes) into a fresh folder mapped
+// as drive C:, then times
+//   - IndexBuild: OpenDocumentation with "/R" on the raw 100 MB file (the
+//     normaliser's rewrite, the indexing pass and the trailer), the raw file
+//     put back between runs;
+//   - PlainCopy: a buffered stdio copy of the same raw file into the same
+//     folder, the yardstick for IndexBuild;
+//   - PageLoad/<file>/<first|last>: LoadProgramDoc for the first and the last
+//     indexed program of each file, with the index the build left in memory.
+// Every run checks what it timed (entry count, first documentation line) and
+// reports an error instead of a figure when the result is wrong.
+//
+// QX_BENCH_WORK names the folder to use (default: a new one under $TMPDIR or
+// /tmp); it is emptied of the files made here at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/doc_generator.h"
+#include "core/menu_state.h"
+#include "docs/documentation.h"
+#include "host/console.h"
+#include "host/dos_drives.h"
+#include "host/dos_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts what the index build would send to a terminal.
+class CountingBackend : public ConsoleBackend {
+ public:
+  void Present(const ConsoleModel&) override { ++presents; }
+  std::string ReadKey(bool) override { return {}; }
+  long presents = 0;
+};
+
+struct DocFixture {
+  std::string dos_path;  // "C:\BIG.QXD"
+  std::string host_name;
+  DocGenResult generated;
+  // The index OpenDocumentation built, kept to set the state up again.
+  Text index_names;
+  Text index_offsets;
+  std::string error;  // why this file cannot be used for page loads
+};
+
+struct {
+  fs::path work;
+  bool own_work = false;
+  DocFixture big;    // raw, rebuilt by IndexBuild
+  DocFixture pages;  // same bytes, indexed once for the page loads
+  DocFixture small;
+} g_bench;
+
+// The host file in the work folder whose name equals `name` without regard
+// to case (the DOS layer may create names in either case).
+fs::path FindHostFile(const std::string& name) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::string wanted = lower(name);
+  for (const auto& entry : fs::directory_iterator(g_bench.work))
+    if (lower(entry.path().filename().string()) == wanted) return entry.path();
+  return {};
+}
+
+std::string Stem(const std::string& host_name) { return host_name.substr(0, host_name.find('.')); }
+
+// Puts the raw file back after a build: the build turned it into the backup.
+bool RestoreRaw(const DocFixture& doc, std::string* error) {
+  fs::path backup = FindHostFile(Stem(doc.host_name) + ".BAK");
+  if (backup.empty()) return true;  // no build ran yet
+  std::error_code ec;
+  fs::path current = FindHostFile(doc.host_name);
+  if (!current.empty()) fs::remove(current, ec);
+  fs::rename(backup, g_bench.work / doc.host_name, ec);
+  if (ec) *error = "cannot put back " + doc.host_name + ": " + ec.message();
+  return !ec;
+}
+
+void StartOpen(const DocFixture& doc) {
+  CloseAllChannels();
+  ResetMenuState();
+  Menu.DocFile = doc.dos_path;
+  Menu.RebuildIndex = kTrue;
+}
+
+// What a build must have produced: every marker indexed, in file order.
+std::string CheckIndex(const DocFixture& doc) {
+  if (Menu.DocAvailable != kTrue) return doc.dos_path + " was not opened";
+  size_t want = doc.generated.names.size();
+  if (Menu.IndexNames.size() != want * 10 || Menu.IndexOffsets.size() != want * 10)
+    return "index of " + doc.dos_path + " holds " + std::to_string(Menu.IndexNames.size() / 10) +
+           " names and " + std::to_string(Menu.IndexOffsets.size() / 10) + " offsets, " +
+           std::to_string(want) + " expected";
+  return {};
+}
+
+// Builds the index of `doc` once and keeps it for the page loads.
+void PrepareForPages(DocFixture* doc) {
+  StartOpen(*doc);
+  OpenDocumentation();
+  doc->error = CheckIndex(*doc);
+  doc->index_names = Menu.IndexNames;
+  doc->index_offsets = Menu.IndexOffsets;
+  CloseAllChannels();
+  std::error_code ec;
+  fs::path backup = FindHostFile(Stem(doc->host_name) + ".BAK");
+  if (!backup.empty()) fs::remove(backup, ec);
+}
+
+bool MakeFixture(DocFixture* doc, const std::string& host_name, int64_t bytes) {
+  doc->host_name = host_name;
+  doc->dos_path = "C:\\" + host_name;
+  DocGenOptions options;
+  options.target_bytes = bytes;
+  std::string error;
+  if (!GenerateDocFile((g_bench.work / host_name).string(), options, &doc->generated, &error)) {
+    std::fprintf(stderr, "qx_bench: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void BM_IndexBuild(benchmark::State& state) {
+  CountingBackend backend;
+  std::string error;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!RestoreRaw(g_bench.big, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    bytes = static_cast<int64_t>(fs::file_size(g_bench.work / g_bench.big.host_name));
+    StartOpen(g_bench.big);
+    SetConsoleBackend(&backend);
+    state.ResumeTiming();
+    OpenDocumentation();
+    state.PauseTiming();
+    SetConsoleBackend(nullptr);
+    error = CheckIndex(g_bench.big);
+    CloseAllChannels();
+    state.ResumeTiming();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["presents"] =
+      benchmark::Counter(static_cast<double>(backend.presents), benchmark::Counter::kAvgIterations);
+  state.counters["presents_per_s"] =
+      benchmark::Counter(static_cast<double>(backend.presents), benchmark::Counter::kIsRate);
+}
+
+// The yardstick: read the raw file in 64 KiB pieces, write each to a new file
+// in the same folder through stdio's buffering.
+void BM_PlainCopy(benchmark::State& state) {
+  std::string error;
+  std::vector<char> buffer(64 * 1024);
+  int64_t bytes = 0;
+  fs::path target = g_bench.work / "COPY.TMP";
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!RestoreRaw(g_bench.big, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    std::error_code ec;
+    fs::remove(target, ec);
+    fs::path source = g_bench.work / g_bench.big.host_name;
+    state.ResumeTiming();
+    FILE* in = std::fopen(source.c_str(), "rb");
+    FILE* out = std::fopen(target.c_str(), "wb");
+    bool ok = in != nullptr && out != nullptr;
+    size_t got = 0;
+    while (ok && (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+      ok = std::fwrite(buffer.data(), 1, got, out) == got;
+      bytes += static_cast<int64_t>(got);
+    }
+    if (in != nullptr && std::fclose(in) != 0) ok = false;
+    if (out != nullptr && std::fclose(out) != 0) ok = false;
+    if (!ok) {
+      state.SkipWithError(("copy to " + target.string() + " failed: " + std::strerror(errno)).c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  std::error_code ec;
+  fs::remove(target, ec);
+}
+
+// One LoadProgramDoc of program `which` (0: the first, 1: the last indexed).
+void BM_PageLoad(benchmark::State& state, DocFixture* doc, int which) {
+  if (!doc->error.empty()) {
+    state.SkipWithError(doc->error.c_str());
+    return;
+  }
+  const auto& names = doc->generated.names;
+  size_t index = which == 0 ? 0 : names.size() - 1;
+  std::string cell = names[index];
+  cell.resize(10, ' ');
+  CloseAllChannels();
+  ResetMenuState();
+  Menu.DocFile = doc->dos_path;
+  DosError opened = OpenFile(kDocChannel, doc->dos_path, OpenMode::kInput);
+  if (opened != DosError::kNone) {
+    state.SkipWithError((doc->dos_path + ": " + DosErrorName(opened)).c_str());
+    return;
+  }
+  Menu.DocAvailable = kTrue;
+  Menu.IndexNames = doc->index_names;
+  Menu.IndexOffsets = doc->index_offsets;
+  Menu.Grid[0][0] = cell;
+  Menu.LastRow = 0;
+  Menu.PageLines = 22;
+  const std::string& want = doc->generated.first_lines[index];
+  for (auto _ : state) {
+    LoadProgramDoc();
+    benchmark::DoNotOptimize(Menu.DocLines[0].data());
+  }
+  if (Menu.DocLines[0] != want)
+    state.SkipWithError(("program " + names[index] + " loaded \"" + Menu.DocLines[0].substr(0, 60) +
+                         "\", not \"" + want + "\"")
+                            .c_str());
+  CloseAllChannels();
+}
+
+void Cleanup() {
+  CloseAllChannels();
+  if (g_bench.work.empty()) return;
+  std::error_code ec;
+  if (g_bench.own_work) {
+    fs::remove_all(g_bench.work, ec);
+  } else {
+    for (const char* name : {"BIG.QXD", "BIG.BAK", "PAGES.QXD", "PAGES.BAK", "SMALL.QXD",
+                             "SMALL.BAK", "COPY.TMP"}) {
+      fs::path found = FindHostFile(name);
+      if (!found.empty()) fs::remove(found, ec);
+    }
+  }
+}
+
+bool Setup() {
+  const char* work = std::getenv("QX_BENCH_WORK");
+  if (work != nullptr && *work != '\0') {
+    g_bench.work = fs::absolute(work);
+    std::error_code ec;
+    fs::create_directories(g_bench.work, ec);
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qxbench.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "qx_bench: cannot make a folder from %s: %s\n", pattern.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    g_bench.work = pattern;
+    g_bench.own_work = true;
+  }
+  if (chdir(g_bench.work.c_str()) != 0 || setenv("QX_DRIVE_C", g_bench.work.c_str(), 1) != 0) {
+    std::fprintf(stderr, "qx_bench: cannot use %s: %s\n", g_bench.work.c_str(), std::strerror(errno));
+    return false;
+  }
+  DosError drives = InitDrives();
+  if (drives != DosError::kNone) {
+    std::fprintf(stderr, "qx_bench: %s\n", DosErrorMessage(drives, g_bench.work.string()).c_str());
+    return false;
+  }
+  if (!MakeFixture(&g_bench.big, "BIG.QXD", 100'000'000) ||
+      !MakeFixture(&g_bench.pages, "PAGES.QXD", 100'000'000) ||
+      !MakeFixture(&g_bench.small, "SMALL.QXD", 100'000))
+    return false;
+  PrepareForPages(&g_bench.pages);
+  PrepareForPages(&g_bench.small);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!Setup()) {
+    Cleanup();
+    return 1;
+  }
+  benchmark::RegisterBenchmark("IndexBuild", BM_IndexBuild)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("PlainCopy", BM_PlainCopy)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  struct {
+    const char* name;
+    DocFixture* doc;
+    int which;
+  } loads[] = {{"PageLoad/100MB/first", &g_bench.pages, 0},
+               {"PageLoad/100MB/last", &g_bench.pages, 1},
+               {"PageLoad/100KB/first", &g_bench.small, 0},
+               {"PageLoad/100KB/last", &g_bench.small, 1}};
+  for (const auto& load : loads)
+    benchmark::RegisterBenchmark(load.name, BM_PageLoad, load.doc, load.which)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    Cleanup();
+    return 2;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Cleanup();
+  return 0;
+}
