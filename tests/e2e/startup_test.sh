@@ -1,9 +1,9 @@
 #!/bin/bash
 # The menu in a real terminal: it starts on the alternate screen of an 80 x 25
-# window, keeps running under the arrow keys, and SIGTERM ends it with the
-# terminal restored (normal screen, cursor shown, echo and canonical input
-# back). Without a terminal on standard input or output it refuses with a
-# clear error.
+# window, shows a message while the window is too small, keeps running under
+# the arrow keys, and SIGTERM ends it with the terminal restored (normal
+# screen, cursor shown, echo and canonical input back). Without a terminal on
+# standard input or output it refuses with a clear error.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 
@@ -40,6 +40,13 @@ grep -qF "standard output is not a terminal" "$E2E_TMP/notty" ||
 e2e_wait_until alternate_on
 e2e_wait_for "Esc=exit"
 pid=$(menu_pid) || e2e_fail "qx_pgm is not running"
+
+# Too small a window gets a message instead of the menu, which comes back,
+# redrawn, when the window is big enough again.
+tmux -L "$E2E_SOCKET" resize-window -t e2e -x 60 -y 20
+e2e_wait_for "qx needs a terminal of at least 80 x 25; this one is 60 x 20"
+tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
+e2e_wait_for "Esc=exit"
 
 # Right moves the highlight, Left brings it back; Up and Down on the only
 # row in use leave it. Through all of it the menu keeps running. The
