@@ -142,7 +142,7 @@ void LaunchProgram(std::string_view Mode) {
 
   if (!quiet) {
     if (command.size() > kRecordText) {
-      ShowRefusal("Cannot run: " + command + " is over 78 characters");
+      ShowRefusal("Cannot run: the command line is over 78 characters: " + command);
       return;
     }
     if (!PromptForParams(prompt_text, command, &params)) return;

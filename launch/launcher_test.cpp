@@ -37,7 +37,6 @@ std::string LaunchForm(const std::string& line3) {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     dir_.Write("HOME/.keep", "");
     ASSERT_EQ(InitDrives(), DosError::kNone);
     ResetMenuState();
