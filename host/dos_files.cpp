@@ -42,6 +42,10 @@ struct Channel {
   size_t end = 0;
   int64_t buf_offset = 0;
   bool eof = false;
+  // The next NUL and the next Ctrl-Z at or after pos (end when none), found
+  // once per buffer rather than once per line: most text holds neither.
+  size_t next_nul = 0;
+  size_t next_ctrl_z = 0;
   // The last piece of an overlong line ended in an LF, so a CR that starts
   // the next piece belongs to the line.
   bool carry_lf = false;
@@ -75,6 +79,13 @@ DosError ReadFrom(Channel& ch, int64_t offset) {
   return DosError::kNone;
 }
 
+// The position of the first `byte` at or after `from`, or ch.end.
+size_t Find(const Channel& ch, size_t from, char byte) {
+  const char* base = ch.buf.get();
+  const void* at = std::memchr(base + from, byte, ch.end - from);
+  return at == nullptr ? ch.end : static_cast<size_t>(static_cast<const char*>(at) - base);
+}
+
 // Reads the next buffer once the last is used up; *got is false at the end.
 DosError Refill(Channel& ch, bool* got) {
   ch.buf_offset += static_cast<int64_t>(ch.end);
@@ -90,14 +101,27 @@ DosError Refill(Channel& ch, bool* got) {
       return DosError::kNone;
     }
     ch.end = static_cast<size_t>(n);
+    ch.next_nul = Find(ch, 0, '\0');
+    ch.next_ctrl_z = Find(ch, 0, kCtrlZ);
     *got = true;
     return DosError::kNone;
   }
 }
 
+// The first NUL or Ctrl-Z at or after pos, from the positions kept in ch.
+size_t NextSpecial(Channel& ch) {
+  if (ch.next_nul < ch.pos) ch.next_nul = Find(ch, ch.pos, '\0');
+  if (ch.next_ctrl_z < ch.pos) ch.next_ctrl_z = Find(ch, ch.pos, kCtrlZ);
+  return std::min(ch.next_nul, ch.next_ctrl_z);
+}
+
 // Skips NUL bytes (DOS text drops them) and sets *next to the next byte, or to
 // -1 at the physical end.
 DosError PeekByte(Channel& ch, int* next) {
+  if (ch.pos < ch.end && ch.buf[ch.pos] != '\0') {
+    *next = static_cast<unsigned char>(ch.buf[ch.pos]);
+    return DosError::kNone;
+  }
   for (;;) {
     while (ch.pos < ch.end && ch.buf[ch.pos] == '\0') ++ch.pos;
     if (ch.pos < ch.end) {
@@ -292,15 +316,18 @@ DosError ReadLine(int channel, std::string* line) {
     size_t available = std::min(ch->end - ch->pos, room);
     const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
     size_t span = cr == nullptr ? available : static_cast<size_t>(cr - from);
-    if (const char* z = static_cast<const char*>(std::memchr(from, kCtrlZ, span))) {
+    if (ch->pos + span <= NextSpecial(*ch)) {
+      line->append(from, span);  // no NUL and no Ctrl-Z before the CR
+    } else if (const char* z = static_cast<const char*>(std::memchr(from, kCtrlZ, span))) {
       // The file ends at the Ctrl-Z; it stays unread, so every later read
       // meets it too.
       size_t run = static_cast<size_t>(z - from);
       AppendWithoutNuls(line, from, run);
       ch->pos += run;
       return DosError::kNone;
+    } else {
+      AppendWithoutNuls(line, from, span);
     }
-    AppendWithoutNuls(line, from, span);
     ch->pos += span;
     if (cr == nullptr) continue;
     ++ch->pos;

@@ -95,6 +95,7 @@ TEST_F(DosFilesTest, ReadLineFollowsTheTextRules) {
       {"nul is dropped", std::string("a\0b\r\n\0", 7), {"ab"}},
       {"nul between lf and cr", std::string("a\n\0\rb\r", 6), {"a\n\rb"}},
       {"nul between cr and lf", std::string("a\r\0\nb", 5), {"a", "b"}},
+      {"nul on several lines", std::string("a\0\r\nbb\r\n\0c\r\nd\x1a", 15), {"a", "bb", "c", "d"}},
       {"ctrl-z ends the file", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
       {"ctrl-z at a line start", "a\r\n\x1a\r\nb", {"a"}},
       {"last line without cr", "a\r\nb", {"a", "b"}},
