@@ -19,7 +19,9 @@ std::string Trimmed(std::string row) {
 }
 
 // Each row labelled at column 1 ("R01" to "R25"), so a scroll shows.
-std::string Label(int row) { return row < 10 ? "R0" + std::to_string(row) : "R" + std::to_string(row); }
+std::string Label(int row) {
+  return row < 10 ? "R0" + std::to_string(row) : "R" + std::to_string(row);
+}
 
 void LabelRows(ConsoleModel& model) {
   for (int r = 1; r <= ConsoleModel::kRows; ++r) {
@@ -32,7 +34,7 @@ struct RuleCase {
   const char* name;
   int row, col;  // where the cursor starts
   std::function<void(ConsoleModel&)> act;
-  int scrolled;  // lines rows 1 to 24 moved up
+  int scrolled;                     // lines rows 1 to 24 moved up
   std::map<int, std::string> rows;  // rows that differ from the labels then
   int end_row, end_col;
   unsigned bells = 0;
@@ -40,54 +42,79 @@ struct RuleCase {
 
 const std::string k80(80, 'x');
 
+// clang-format off
 const RuleCase kRules[] = {
     {"text that fits the rest of the row", 1, 75,
-     [](ConsoleModel& m) { m.Write("abcdef", false); }, 0,
-     {{1, "R01" + std::string(71, ' ') + "abcdef"}}, 1, 81},
+     [](ConsoleModel& m) { m.Write("abcdef", false); },
+     0, {{1, "R01" + std::string(71, ' ') + "abcdef"}}, 1, 81},
     {"text too long for the rest of the row starts a new line", 1, 76,
-     [](ConsoleModel& m) { m.Write("abcdef", false); }, 0, {{2, "abcdef"}}, 2, 7},
+     [](ConsoleModel& m) { m.Write("abcdef", false); },
+     0, {{2, "abcdef"}}, 2, 7},
     {"text too long for a row, from column 1, wraps in place", 3, 1,
-     [](ConsoleModel& m) { m.Write(k80 + "yyy", false); }, 0, {{3, k80}, {4, "yyy"}}, 4, 4},
+     [](ConsoleModel& m) { m.Write(k80 + "yyy", false); },
+     0, {{3, k80}, {4, "yyy"}}, 4, 4},
     {"80 characters from column 1 of row 24: nothing scrolls", 24, 1,
-     [](ConsoleModel& m) { m.Write(k80, false); }, 0, {{24, k80}}, 24, 81},
+     [](ConsoleModel& m) { m.Write(k80, false); },
+     0, {{24, k80}}, 24, 81},
     {"80 characters from column 1 of row 25: nothing scrolls", 25, 1,
-     [](ConsoleModel& m) { m.Write(k80, false); }, 0, {{25, k80}}, 25, 81},
+     [](ConsoleModel& m) { m.Write(k80, false); },
+     0, {{25, k80}}, 25, 81},
     {"a further character after column 80 of row 24 scrolls", 24, 1,
-     [](ConsoleModel& m) {
-       m.Write(k80, false);
-       m.Write("y", false);
-     },
+     [](ConsoleModel& m) { m.Write(k80, false); m.Write("y", false); },
      1, {{23, k80}, {24, "y"}}, 24, 2},
     {"a new line after a full row 25 scrolls rows 1 to 24 only", 25, 1,
-     [](ConsoleModel& m) { m.Write(k80, true); }, 1, {{25, k80}}, 24, 1},
+     [](ConsoleModel& m) { m.Write(k80, true); },
+     1, {{25, k80}}, 24, 1},
     {"a new line on row 25 scrolls rows 1 to 24; row 25 stays", 25, 5,
-     [](ConsoleModel& m) { m.NewLine(); }, 1, {}, 24, 1},
-    {"a new line on row 24 scrolls", 24, 80, [](ConsoleModel& m) { m.NewLine(); }, 1, {}, 24, 1},
-    {"a new line on row 23 does not", 23, 80, [](ConsoleModel& m) { m.NewLine(); }, 0, {}, 24, 1},
-    {"tab from column 1 goes to 9", 1, 1, [](ConsoleModel& m) { m.Write("\tx", false); }, 0,
-     {{1, std::string(8, ' ') + "x"}}, 1, 10},
+     [](ConsoleModel& m) { m.NewLine(); },
+     1, {}, 24, 1},
+    {"a new line on row 24 scrolls", 24, 80,
+     [](ConsoleModel& m) { m.NewLine(); },
+     1, {}, 24, 1},
+    {"a new line on row 23 does not", 23, 80,
+     [](ConsoleModel& m) { m.NewLine(); },
+     0, {}, 24, 1},
+    {"tab from column 1 goes to 9", 1, 1,
+     [](ConsoleModel& m) { m.Write("\tx", false); },
+     0, {{1, std::string(8, ' ') + "x"}}, 1, 10},
     {"tab from column 8 writes one blank, to 9", 2, 8,
-     [](ConsoleModel& m) { m.Write("\tx", false); }, 0, {{2, "R02     x"}}, 2, 10},
-    {"tab from a stop goes to the next one", 3, 9, [](ConsoleModel& m) { m.Write("\tx", false); },
+     [](ConsoleModel& m) { m.Write("\tx", false); },
+     0, {{2, "R02     x"}}, 2, 10},
+    {"tab from a stop goes to the next one", 3, 9,
+     [](ConsoleModel& m) { m.Write("\tx", false); },
      0, {{3, "R03" + std::string(13, ' ') + "x"}}, 3, 18},
     {"tab near the end fills to column 80 without a new line", 4, 78,
-     [](ConsoleModel& m) { m.Write("\t", false); }, 0, {}, 4, 81},
-    {"character 7 rings and takes no cell", 5, 1, [](ConsoleModel& m) { m.Write("a\ab", false); },
+     [](ConsoleModel& m) { m.Write("\t", false); },
+     0, {}, 4, 81},
+    {"character 7 rings and takes no cell", 5, 1,
+     [](ConsoleModel& m) { m.Write("a\ab", false); },
      0, {{5, "ab5"}}, 5, 3, 1},
-    {"TabTo fills with blanks to the column", 6, 1, [](ConsoleModel& m) { m.TabTo(10); }, 0,
-     {{6, ""}}, 6, 10},
-    {"TabTo from beyond the column starts a new line", 7, 20, [](ConsoleModel& m) { m.TabTo(10); },
+    {"TabTo fills with blanks to the column", 6, 1,
+     [](ConsoleModel& m) { m.TabTo(10); },
+     0, {{6, ""}}, 6, 10},
+    {"TabTo at the column writes nothing", 7, 10,
+     [](ConsoleModel& m) { m.TabTo(10); },
+     0, {}, 7, 10},
+    {"TabTo from beyond the column starts a new line", 7, 11,
+     [](ConsoleModel& m) { m.TabTo(10); },
      0, {{8, ""}}, 8, 10},
-    {"NextZone from 40 goes to 43", 9, 40, [](ConsoleModel& m) { m.NextZone(); }, 0, {}, 9, 43},
-    {"NextZone from 1 goes to 15", 10, 1, [](ConsoleModel& m) { m.NextZone(); }, 0, {{10, ""}},
-     10, 15},
-    {"NextZone from a zone start goes to the next", 11, 29, [](ConsoleModel& m) { m.NextZone(); },
+    {"NextZone from 40 goes to 43", 9, 40,
+     [](ConsoleModel& m) { m.NextZone(); },
+     0, {}, 9, 43},
+    {"NextZone from 1 goes to 15", 10, 1,
+     [](ConsoleModel& m) { m.NextZone(); },
+     0, {{10, ""}}, 10, 15},
+    {"NextZone from a zone start goes to the next", 11, 29,
+     [](ConsoleModel& m) { m.NextZone(); },
      0, {}, 11, 43},
     {"NextZone where the next zone would be 71 is a new line", 12, 57,
-     [](ConsoleModel& m) { m.NextZone(); }, 0, {}, 13, 1},
-    {"NextZone after column 71 is a new line too", 12, 75, [](ConsoleModel& m) { m.NextZone(); },
+     [](ConsoleModel& m) { m.NextZone(); },
+     0, {}, 13, 1},
+    {"NextZone after column 71 is a new line too", 12, 75,
+     [](ConsoleModel& m) { m.NextZone(); },
      0, {}, 13, 1},
 };
+// clang-format on
 
 TEST(ConsoleTest, Rules) {
   for (const auto& c : kRules) {
@@ -99,7 +126,8 @@ TEST(ConsoleTest, Rules) {
     c.act(model);
     for (int r = 1; r <= ConsoleModel::kRows; ++r) {
       int from = r == ConsoleModel::kRows ? r : r + c.scrolled;
-      std::string expected = from <= ConsoleModel::kScrollRows || r == ConsoleModel::kRows ? Label(from) : "";
+      std::string expected =
+          from <= ConsoleModel::kScrollRows || r == ConsoleModel::kRows ? Label(from) : "";
       if (auto it = c.rows.find(r); it != c.rows.end()) expected = it->second;
       EXPECT_EQ(Trimmed(model.RowText(r)), expected) << "row " << r;
     }
@@ -125,7 +153,8 @@ TEST(ConsoleTest, FormatNumbers) {
     std::initializer_list<int32_t> values;
     const char* text;
   } cases[] = {
-      {"###### Lines Processed, ##### Lines trimmed, ##### Lines tabbed", {120, 12, 3},
+      {"###### Lines Processed, ##### Lines trimmed, ##### Lines tabbed",
+       {120, 12, 3},
        "   120 Lines Processed,    12 Lines trimmed,     3 Lines tabbed"},
       {"[###]", {123}, "[123]"},
       {"[##]", {123}, "[%123]"},

@@ -5,6 +5,7 @@ namespace {
 
 // Bytes 0 to 31: the glyphs the PC's character generator holds for the
 // control codes (0 is an empty cell).
+// clang-format off
 constexpr char32_t kLowGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -35,13 +36,15 @@ constexpr char32_t kHighGlyphs[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // ASCII stand-ins, in the same order: bytes 0 to 31, then 128 to 255.
 constexpr char kLowStandIns[] = " oo******o******><|!PS-|^v><L-^v";
 constexpr char kHighStandIns[] =
     "CueaaaaceeeiiiAA"
     "EaAooouuyOUcLYPf"
-    "aiounNao?--?" "?!<>"
+    "aiounNao?--?"
+    "?!<>"
     "###|++++++|+++++"
     "++++-++++++++=++"
     "+++++++++++#####"

@@ -12,6 +12,7 @@
 #include "host/keyboard.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -32,15 +33,25 @@ std::string Ordinary(uint8_t code) { return std::string(1, static_cast<char>(cod
 // F1 to F4 ("P" to "S").
 std::string CommonFinal(char final_byte) {
   switch (final_byte) {
-    case 'A': return Extended(kScanUp);
-    case 'B': return Extended(kScanDown);
-    case 'C': return Extended(kScanRight);
-    case 'D': return Extended(kScanLeft);
-    case 'H': return Extended(kScanHome);
-    case 'F': return Extended(kScanEnd);
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      return Extended(kScanUp);
+    case 'B':
+      return Extended(kScanDown);
+    case 'C':
+      return Extended(kScanRight);
+    case 'D':
+      return Extended(kScanLeft);
+    case 'H':
+      return Extended(kScanHome);
+    case 'F':
+      return Extended(kScanEnd);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       return Extended(static_cast<uint8_t>(kScanF1 + (final_byte - 'P')));
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -48,13 +59,22 @@ std::string CommonFinal(char final_byte) {
 // and End) and the function keys, whose numbers skip 16.
 std::string TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return Extended(kScanHome);
-    case 2: return Extended(kScanIns);
-    case 3: return Extended(kScanDel);
-    case 4: case 8: return Extended(kScanEnd);
-    case 5: return Extended(kScanPgUp);
-    case 6: return Extended(kScanPgDn);
-    default: break;
+    case 1:
+    case 7:
+      return Extended(kScanHome);
+    case 2:
+      return Extended(kScanIns);
+    case 3:
+      return Extended(kScanDel);
+    case 4:
+    case 8:
+      return Extended(kScanEnd);
+    case 5:
+      return Extended(kScanPgUp);
+    case 6:
+      return Extended(kScanPgDn);
+    default:
+      break;
   }
   if (n >= 11 && n <= 15) return Extended(static_cast<uint8_t>(kScanF1 + (n - 11)));
   if (n >= 17 && n <= 21) return Extended(static_cast<uint8_t>(kScanF1 + 5 + (n - 17)));
@@ -178,8 +198,8 @@ void KeyDecoder::Decode(bool timed_out) {
   if (IsFinalByte(last)) {
     std::string_view params(pending_);
     params = params.substr(2, params.size() - 3);
-    std::string key = kind == '[' ? CsiKey(params, static_cast<char>(last))
-                                  : Ss3Key(static_cast<char>(last));
+    std::string key =
+        kind == '[' ? CsiKey(params, static_cast<char>(last)) : Ss3Key(static_cast<char>(last));
     if (!key.empty()) ready_.push_back(std::move(key));
     pending_.clear();
     return;

@@ -14,19 +14,31 @@ std::string Show(const std::string& key) {
   if (key.size() == 2 && key[0] == '\0') {
     auto scan = static_cast<uint8_t>(key[1]);
     switch (scan) {
-      case kScanUp: return "{Up}";
-      case kScanDown: return "{Down}";
-      case kScanLeft: return "{Left}";
-      case kScanRight: return "{Right}";
-      case kScanHome: return "{Home}";
-      case kScanEnd: return "{End}";
-      case kScanPgUp: return "{PgUp}";
-      case kScanPgDn: return "{PgDn}";
-      case kScanIns: return "{Ins}";
-      case kScanDel: return "{Del}";
-      default: break;
+      case kScanUp:
+        return "{Up}";
+      case kScanDown:
+        return "{Down}";
+      case kScanLeft:
+        return "{Left}";
+      case kScanRight:
+        return "{Right}";
+      case kScanHome:
+        return "{Home}";
+      case kScanEnd:
+        return "{End}";
+      case kScanPgUp:
+        return "{PgUp}";
+      case kScanPgDn:
+        return "{PgDn}";
+      case kScanIns:
+        return "{Ins}";
+      case kScanDel:
+        return "{Del}";
+      default:
+        break;
     }
-    if (scan >= kScanF1 && scan < kScanF1 + 10) return "{F" + std::to_string(scan - kScanF1 + 1) + "}";
+    if (scan >= kScanF1 && scan < kScanF1 + 10)
+      return "{F" + std::to_string(scan - kScanF1 + 1) + "}";
     return "{scan " + std::to_string(scan) + "}";
   }
   if (key.size() != 1) return "{bad key of " + std::to_string(key.size()) + " bytes}";
@@ -68,12 +80,12 @@ const DecodeCase kCases[] = {
     {"\x01\x1a", "<1><26>", ""},
     {"\x1bOM\x1bOp\x1bOy", "<13>09", ""},
     // UTF-8 characters are no PC key: their bytes are dropped.
-    {"a\xc3\xa9" "b\xe2\x82\xac", "ab", ""},
+    {"a\303\251b\342\202\254", "ab", ""},
     // Sequences that name no key are swallowed whole.
     {"\x1b[23~x\x1b[200~y", "xy", ""},
     {"\x1b[?1;2c\x1b[<0;10;5M\x1b[Z\x1b[I", "", ""},
     {"\x1b[99999999~z", "z", ""},
-    {"\x1bx\x1b\x7f" "q", "q", ""},
+    {"\x1bx\x1b\177q", "q", ""},
     // A sequence broken by a control byte is dropped; the byte counts.
     {"\x1b[1\r", "<13>", ""},
     // Two Escs: the first stood alone.

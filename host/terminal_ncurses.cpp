@@ -19,7 +19,6 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -56,7 +55,7 @@ constexpr int kCursorBlock = 2;
 // The curses colour of each colour of the text palette's first eight (the
 // PC orders blue, green, red; curses red, green, blue). Colours 8 to 15 are
 // the same plus 8 on a terminal with 16 colours.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -88,7 +87,7 @@ struct {
   SCREEN* screen = nullptr;
   bool utf8 = false;
   bool colours = false;
-  int colour_count = 8;  // 8 or 16
+  int colour_count = 8;      // 8 or 16
   short pairs[16][16] = {};  // curses pair of each (fg, bg), 0 when not made yet
   short next_pair = 1;
   // What the terminal shows: the cells last drawn (valid only when
@@ -184,9 +183,7 @@ void CellLook(uint8_t attr, attr_t* look, short* pair) {
       if (bg != 0) *look |= A_REVERSE;
       return;
     }
-    auto colour = [](int c) {
-      return static_cast<short>(kCursesColour[c & 7] + (c >= 8 ? 8 : 0));
-    };
+    auto colour = [](int c) { return static_cast<short>(kCursesColour[c & 7] + (c >= 8 ? 8 : 0)); };
     init_pair(g_state.next_pair, colour(fg), colour(bg));
     made = g_state.next_pair++;
   }
