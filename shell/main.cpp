@@ -1,7 +1,4 @@
-// qx: the command interpreter front. Placeholder until the interpreter lands.
-#include <cstdio>
+// qx: the command interpreter front that runs QX.BAT and the menu in it.
+#include "shell/front.h"
 
-int main() {
-  std::fprintf(stderr, "qx: not built yet\n");
-  return 1;
-}
+int main(int argc, char** argv) { return RunQx(argc, argv); }

@@ -1,0 +1,1 @@
+MZ This stands for a program written for real DOS. It cannot run here.

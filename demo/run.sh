@@ -1,0 +1,30 @@
+#!/bin/bash
+# Starts the menu on a fresh copy of the sample drive: `make demo` runs
+# `bash demo/run.sh build`. The copy lives in the build folder, so running the
+# demo never changes the repository; it is made anew every time, so the
+# first start builds the index of C:\TOOLS\TOOLS.QXD and sets up the home.
+set -eu
+
+build=$(cd "${1:?usage: demo/run.sh BUILD_FOLDER}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+drive="$build/demo"
+
+for program in qx qx_pgm; do
+  if [ ! -x "$build/$program" ]; then
+    echo "demo: $build/$program is missing; build first (make build)" >&2
+    exit 1
+  fi
+done
+
+rm -rf "$drive"
+cp -R "$here/drive" "$drive"
+
+# Only drive C: exists, and it is the copy; the home is C:\QXHOME\.
+for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+  unset "QX_DRIVE_$letter"
+done
+export QX_DRIVE_C="$drive"
+export QXPATH='C:\QXHOME\'
+
+cd "$drive"
+exec "$build/qx" 'C:\TOOLS'

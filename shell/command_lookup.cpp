@@ -1,0 +1,119 @@
+// Command lookup over the DOS drives and the host PATH.
+#include "shell/command_lookup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host/dos_drives.h"
+
+namespace {
+
+constexpr const char* kRunnableExtensions[] = {"COM", "EXE", "BAT"};
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+bool IsRegularFile(const std::string& host_path, struct stat* info) {
+  return ::stat(host_path.c_str(), info) == 0 && S_ISREG(info->st_mode);
+}
+
+bool HasRunBit(const struct stat& info) { return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0; }
+
+// The extension of the word's last component, upper-cased; "" for none.
+std::string ExtensionOf(std::string_view word) {
+  size_t name_start = word.find_last_of("\\:");
+  name_start = name_start == std::string_view::npos ? 0 : name_start + 1;
+  std::string_view name = word.substr(name_start);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return Upper(name.substr(dot + 1));
+}
+
+}  // namespace
+
+Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension) {
+  if (Upper(extension) == "BAT") return Command::Kind::kBatch;
+  struct stat info {};
+  if (!IsRegularFile(host_path, &info)) return Command::Kind::kNotFound;
+  char head[4] = {};
+  ssize_t got = 0;
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    got = ::read(fd, head, sizeof head);
+    ::close(fd);
+  }
+  bool elf = got == 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+  bool script = got >= 2 && head[0] == '#' && head[1] == '!';
+  if (!elf && !script) return Command::Kind::kDosProgram;
+  return HasRunBit(info) ? Command::Kind::kHostProgram : Command::Kind::kNotExecutable;
+}
+
+std::string FindOnHostPath(std::string_view name, std::string_view path_list) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return {};
+  std::string spellings[2] = {std::string(name), Lower(name)};
+  for (int s = 0; s < 2; ++s) {
+    if (s == 1 && spellings[1] == spellings[0]) break;
+    size_t start = 0;
+    for (;;) {
+      size_t end = path_list.find(':', start);
+      std::string_view dir = path_list.substr(start, end == std::string_view::npos ? end : end - start);
+      std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + spellings[s];
+      struct stat info {};
+      if (IsRegularFile(candidate, &info) && HasRunBit(info)) return candidate;
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+Command FindCommand(std::string_view word) {
+  Command command;
+  command.dos_path = std::string(word);
+  if (word.empty()) return command;
+
+  std::string extension = ExtensionOf(word);
+  std::vector<std::string> candidates;
+  if (extension.empty()) {
+    for (const char* ext : kRunnableExtensions) candidates.push_back(std::string(word) + "." + ext);
+  } else {
+    for (const char* ext : kRunnableExtensions)
+      if (extension == ext) candidates.emplace_back(word);
+  }
+  for (const std::string& candidate : candidates) {
+    ResolvedPath resolved;
+    if (ResolveDosPath(candidate, &resolved) != DosError::kNone || !resolved.exists) continue;
+    struct stat info {};
+    if (!IsRegularFile(resolved.host_path, &info)) continue;
+    command.kind = ClassifyFile(resolved.host_path, ExtensionOf(resolved.dos_path));
+    command.dos_path = resolved.dos_path;
+    command.host_path = resolved.host_path;
+    return command;
+  }
+
+  bool bare = word.find_first_of("\\:/") == std::string_view::npos;
+  if (bare) {
+    // Without PATH, the search list execvp uses.
+    const char* path = std::getenv("PATH");
+    std::string found = FindOnHostPath(word, path != nullptr ? path : "/bin:/usr/bin");
+    if (!found.empty()) {
+      command.kind = Command::Kind::kHostProgram;
+      command.host_path = found;
+    }
+  }
+  return command;
+}

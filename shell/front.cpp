@@ -1,0 +1,176 @@
+// The qx front: command line, drives, home, and the first batch file.
+#include "shell/front.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_drives.h"
+#include "host/dos_error.h"
+#include "host/process.h"
+#include "shell/home.h"
+#include "shell/interpreter.h"
+#include "shell/real_host.h"
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: qx [DIRECTORY] [/R]\n"
+               "       qx --batch FILE.BAT [ARGUMENTS...]\n"
+               "Shows the program menu on a DOS directory (default: the current one) by\n"
+               "running QX.BAT from the menu's home directory (QXPATH; by default\n"
+               "~/.local/share/qx/, set up on first use). A host folder such as ~/tools may\n"
+               "be given for DIRECTORY. /R rebuilds the directory's documentation index.\n"
+               "--batch runs any batch file with the arguments as %%1 to %%9.\n"
+               "Drives: QX_DRIVE_A to QX_DRIVE_Z name the host folder of each drive letter\n"
+               "(none set: C: is /). See qx(1).\n");
+}
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), message.c_str());
+}
+
+bool IsSwitchR(std::string_view arg) { return arg == "/R" || arg == "/r"; }
+
+// The DOS path of a host path, made absolute lexically (links are kept, so
+// a folder reached through a drive's own link still lies on that drive).
+DosError HostPathToDos(const std::string& host_path, std::string* dos_path) {
+  std::filesystem::path absolute = std::filesystem::absolute(host_path).lexically_normal();
+  std::string text = absolute.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return HostToDosPath(text, dos_path);
+}
+
+// A batch file by its DOS path.
+bool ResolveDosBatch(const std::string& dos_path, const std::string& as_given, Command* batch,
+                     std::string* error) {
+  ResolvedPath resolved;
+  DosError found = ResolveDosPath(dos_path, &resolved);
+  struct stat info {};
+  if (found == DosError::kNone &&
+      (!resolved.exists || ::stat(resolved.host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+    found = DosError::kFileNotFound;
+  if (found != DosError::kNone) {
+    *error = DosErrorMessage(found, as_given);
+    return false;
+  }
+  batch->kind = Command::Kind::kBatch;
+  batch->dos_path = resolved.dos_path;
+  batch->host_path = resolved.host_path;
+  return true;
+}
+
+// The batch file of --batch: a host file when one exists at FILE, else a
+// DOS path.
+bool ResolveBatchArgument(const std::string& file, Command* batch, std::string* error) {
+  struct stat info {};
+  std::string dos_path = file;
+  if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    DosError converted = HostPathToDos(file, &dos_path);
+    if (converted != DosError::kNone) {
+      *error = converted == DosError::kPathTooLong
+                   ? DosErrorMessage(converted, file)
+                   : "no drive letter holds " + file +
+                         " (map one to its folder, for instance QX_DRIVE_D=/path/to/folder)";
+      return false;
+    }
+  }
+  return ResolveDosBatch(dos_path, file, batch, error);
+}
+
+}  // namespace
+
+bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* error) {
+  *dos_arg = arg;
+  if (arg.empty() || arg[0] != '/' || IsSwitchR(arg)) return true;
+  std::error_code failed;
+  if (!std::filesystem::is_directory(arg, failed)) return true;
+  DosError converted = HostPathToDos(arg, dos_arg);
+  if (converted == DosError::kNone) return true;
+  *dos_arg = arg;
+  if (converted == DosError::kPathTooLong)
+    *error = DosErrorMessage(converted, arg);
+  else
+    *error = "no drive letter holds " + arg + " (map one to it, for instance QX_DRIVE_D=" + arg +
+             ", or give its DOS path)";
+  return false;
+}
+
+int RunQx(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::printf("qx %s\n", QX_VERSION);
+    return 0;
+  }
+  bool batch_mode = !args.empty() && args[0] == "--batch";
+  if (batch_mode && args.size() < 2) {
+    Complain("--batch needs the batch file to run");
+    PrintUsage(stderr);
+    return 2;
+  }
+  if (!args.empty() && args[0].rfind("--", 0) == 0 && !batch_mode) {
+    Complain("unknown option " + args[0] + " (see qx --help)");
+    return 2;
+  }
+
+  DosError drives = InitDrives();
+  if (drives != DosError::kNone) {
+    std::error_code ignored;
+    Complain(DosErrorMessage(drives, std::filesystem::current_path(ignored).string()));
+    return 1;
+  }
+
+  std::string error;
+  std::string home_dir;
+  bool have_home = ChooseHomeDir(&home_dir, &error);
+  if (!have_home && !batch_mode) {
+    Complain(error);
+    return 1;
+  }
+  if (!have_home) Complain("QXPATH is left unset: " + error);
+
+  Command batch;
+  std::vector<std::string> batch_args;
+  size_t first_arg = 0;
+  if (batch_mode) {
+    if (!ResolveBatchArgument(args[1], &batch, &error)) {
+      Complain(error);
+      return 1;
+    }
+    batch_args.push_back(args[1]);
+    first_arg = 2;
+  } else {
+    std::string made;
+    if (!SetUpHome(home_dir, MenuProgramNextToSelf(), &made, &error)) {
+      Complain(error);
+      return 1;
+    }
+    if (!made.empty()) Complain(made);
+    if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", &batch, &error)) {
+      Complain(error);
+      return 1;
+    }
+    batch_args.push_back("QX");
+  }
+  for (size_t i = first_arg; i < args.size(); ++i) {
+    std::string dos_arg;
+    if (!DosArgument(args[i], &dos_arg, &error)) {
+      Complain(error);
+      return 1;
+    }
+    batch_args.push_back(dos_arg);
+  }
+
+  RealShellHost host;
+  Interpreter interpreter(&host);
+  return interpreter.RunBatch(batch, std::move(batch_args));
+}

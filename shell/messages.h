@@ -1,0 +1,32 @@
+// The interpreter's own texts, in one place: the fixed DOS messages and the
+// ones this platform adds for what cannot run here.
+#ifndef QX_SHELL_MESSAGES_H
+#define QX_SHELL_MESSAGES_H
+
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kBadCommand = "Bad command or file name";
+inline constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
+inline constexpr std::string_view kTerminateBatch = "Terminate batch job (Y/N)? ";
+inline constexpr std::string_view kBatchMissing = "Batch file missing";
+inline constexpr std::string_view kEchoIsOn = "ECHO is on";
+inline constexpr std::string_view kEchoIsOff = "ECHO is off";
+
+/// A real DOS binary: this platform runs host programs only.
+inline std::string DosProgramMessage(std::string_view dos_path) {
+  return "Cannot run a DOS program here: " + std::string(dos_path) +
+         " (only host programs and scripts run on this system)";
+}
+
+/// A host program or #! script whose run bit is clear.
+inline std::string NotExecutableMessage(std::string_view dos_path) {
+  return "Cannot run " + std::string(dos_path) + ": the file is not marked executable";
+}
+
+/// A host program that the host refused to start (exec failed).
+inline std::string CannotStartMessage(std::string_view dos_path, std::string_view reason) {
+  return "Cannot run " + std::string(dos_path) + ": " + std::string(reason);
+}
+
+#endif  // QX_SHELL_MESSAGES_H

@@ -1,0 +1,32 @@
+// The interpreter's world on the host: standard output for the console, the
+// terminal for keys, the DOS drives for lookup and batch files.
+#ifndef QX_SHELL_REAL_HOST_H
+#define QX_SHELL_REAL_HOST_H
+
+#include "shell/interpreter.h"
+
+/// The terminal stays in its normal mode except while WaitKey reads its one
+/// key (no echo, no line editing, Ctrl-C read as a key); every way out of
+/// that read (SIGTERM, SIGHUP) restores it first.
+class RealShellHost : public ShellHost {
+ public:
+  /// Writes to standard output and flushes, so the text is out before any
+  /// program starts.
+  void Write(std::string_view text) override;
+  /// Clears the screen and homes the cursor when standard output is a
+  /// terminal; does nothing otherwise.
+  void ClearScreen() override;
+  /// One key from standard input. On a terminal a key sent as an escape
+  /// sequence (an arrow) or as a UTF-8 sequence is taken whole, so none of
+  /// its bytes is left for the next program. From a pipe or file: one byte;
+  /// kKeyEndOfInput at its end.
+  int WaitKey() override;
+  /// FindCommand of shell/command_lookup.h.
+  Command FindCommand(std::string_view word) override;
+  /// A BatchFileReader on the batch file's host path.
+  std::unique_ptr<LineReader> OpenBatch(const Command& batch) override;
+  /// RunHostProgram of shell/host_program.h.
+  ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override;
+};
+
+#endif  // QX_SHELL_REAL_HOST_H

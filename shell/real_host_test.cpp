@@ -1,0 +1,46 @@
+// The interpreter on the real host, on a temporary drive: the menu's road in
+// small. A program started by line 2 rewrites the running batch file; the
+// lines it wrote after line 2 then run: a program with the parameters as
+// typed, a chained batch file, and a host tool found on PATH by bare name.
+#include "shell/real_host.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/shell_test_support.h"
+
+namespace {
+
+std::string Record(std::string text) {
+  text.resize(78, ' ');
+  return text + "\r\n";
+}
+
+TEST(ShellRealHost, BatchRewrittenByTheProgramItRunsGoesOnAtLineThree) {
+  TempDrive drive;
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  ScopedEnv out("QX_TEST_OUT", drive.Host("out"));
+  ScopedEnv path("PATH", drive.Host("bin") + ":/usr/bin:/bin");
+  drive.Write("RUN.BAT", Record("@ECHO OFF") + Record("C:\\TOOLS\\REWRITE %1") + Record("ECHO old"));
+  drive.WriteMode("TOOLS/REWRITE.EXE",
+                  "#!/bin/sh\n"
+                  "printf '%-78s\\r\\n' '@ECHO OFF' 'C:\\TOOLS\\REWRITE %1' "
+                  "'CALL C:\\TOOLS\\ARGS %1 100%% x' 'SUB %1' 'ECHO never' > RUN.BAT\n",
+                  0755);
+  drive.WriteMode("TOOLS/ARGS.EXE", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$QX_TEST_OUT.args\"\n", 0755);
+  drive.Write("sub.bat", "@ECHO sub %1\nhosttool a  b\n");
+  drive.WriteMode("bin/hosttool", "#!/bin/sh\necho \"$*\" > \"$QX_TEST_OUT.tool\"\n", 0755);
+
+  RealShellHost host;
+  Interpreter interpreter(&host);
+  Command batch = host.FindCommand("RUN");
+  ASSERT_EQ(batch.kind, Command::Kind::kBatch);
+  testing::internal::CaptureStdout();
+  int status = interpreter.RunBatch(batch, {"RUN", "C:\\TOOLS"});
+  std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shown, "sub C:\\TOOLS\n");
+  EXPECT_EQ(drive.Read("out.args"), "[C:\\TOOLS][100%][x]");
+  EXPECT_EQ(drive.Read("out.tool"), "a b\n");
+}
+
+}  // namespace
