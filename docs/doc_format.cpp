@@ -79,8 +79,8 @@ void ClearDocLines() {
 }
 
 void ReportTextStorage(int64_t doc_line_bytes) {
-  int64_t bytes = static_cast<int64_t>(Menu.IndexNames.size() + Menu.IndexOffsets.size()) +
-                  doc_line_bytes;
+  int64_t bytes =
+      static_cast<int64_t>(Menu.IndexNames.size() + Menu.IndexOffsets.size()) + doc_line_bytes;
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   SetTextStorageInUse(static_cast<int32_t>(std::min(bytes, kMax)));
 }

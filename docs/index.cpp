@@ -21,7 +21,9 @@ constexpr char kBuildingIndex[] = "Building Index, Please Wait";
 constexpr int kBuildRow = 4;
 constexpr int kMarkerColumn = 30;
 
-void OpenForReading() { Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile); }
+void OpenForReading() {
+  Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile);
+}
 
 void ReadDocLine(Text* line) { Check(ReadLine(kDocChannel, line), Menu.DocFile); }
 
@@ -88,8 +90,7 @@ void BuildIndex() {
   // The trailer holds the first 99 entries; the index in memory keeps them
   // all for this run.
   Check(WriteLine(kDocChannel, TrailerLine(kNamesLinePrefix, Menu.IndexNames)), Menu.DocFile);
-  Check(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)),
-        Menu.DocFile);
+  Check(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)), Menu.DocFile);
   Check(CloseChannel(kDocChannel), Menu.DocFile);
   OpenForReading();
 }

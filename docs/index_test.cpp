@@ -9,8 +9,8 @@
 
 namespace {
 
-const std::vector<std::string> kWorkedExample = {
-    "@@@LIST", "Lists a text file.", "@@@\\", "@@@SORT", "Sorts its input.", "@@@\\EOD"};
+const std::vector<std::string> kWorkedExample = {"@@@LIST", "Lists a text file.", "@@@\\",
+                                                 "@@@SORT", "Sorts its input.",   "@@@\\EOD"};
 
 std::string NamesLine(const std::string& entries) {
   return Padded("@@@\\PGMS  " + entries, 1000) + "\r\n";
@@ -29,8 +29,7 @@ TEST_F(IndexTest, BuildsTheWorkedExampleThenReadsItsTrailerBack) {
   EXPECT_EQ(Menu.DocAvailable, kTrue);
   EXPECT_EQ(Menu.IndexNames, "LIST      SORT      ");
   EXPECT_EQ(Menu.IndexOffsets, "9         44        ");
-  const std::string built =
-      original + NamesLine("LIST      SORT") + OffsetsLine("9         44");
+  const std::string built = original + NamesLine("LIST      SORT") + OffsetsLine("9         44");
   EXPECT_EQ(Doc(), built);
   EXPECT_EQ(Backup(), original);
   EXPECT_TRUE(ChannelIsOpen(kDocChannel));
@@ -39,8 +38,7 @@ TEST_F(IndexTest, BuildsTheWorkedExampleThenReadsItsTrailerBack) {
   EXPECT_EQ(TheConsole().RowText(3),
             Padded("     6 Lines Processed,     0 Lines trimmed,     0 Lines tabbed", 80));
   // The last marker's entries stand at columns 30 and 43 of row 4.
-  EXPECT_EQ(TheConsole().RowText(4),
-            Padded("Building Index, Please Wait  SORT         44", 80));
+  EXPECT_EQ(TheConsole().RowText(4), Padded("Building Index, Please Wait  SORT         44", 80));
 
   Restart();
   OpenDocumentation();
@@ -94,12 +92,13 @@ TEST_F(IndexTest, NoValidTrailerBuildsTheIndex) {
     std::string normalised;
   } cases[] = {
       {"empty", "", ""},
-      {"2003 bytes", "@@@A\r\n" + std::string(1995, 'x') + "\r\n", "@@@A\r\n" + std::string(1995, 'x') + "\r\n"},
+      {"2003 bytes", "@@@A\r\n" + std::string(1995, 'x') + "\r\n",
+       "@@@A\r\n" + std::string(1995, 'x') + "\r\n"},
       {"exactly 2004 bytes, no trailer", "@@@A\r\n" + std::string(1996, 'x') + "\r\n",
        "@@@A\r\n" + std::string(1996, 'x') + "\r\n"},
       // The line at S - 2,004 has the names prefix but is the file's last.
-      {"names line without offsets line", text_2000 + "@@@\\PGMS  " + std::string(1992, 'n') + "\r\n",
-       text_2000},
+      {"names line without offsets line",
+       text_2000 + "@@@\\PGMS  " + std::string(1992, 'n') + "\r\n", text_2000},
       {"Ctrl-Z at the trailer position", text_4000 + '\x1A' + std::string(2003, 'z'), text_4000},
   };
   for (const Case& c : cases) {
@@ -168,7 +167,8 @@ TEST_F(IndexTest, TrailerHoldsTheFirst99MarkersAndThisRunAllOfThem) {
 
   Restart();
   OpenDocumentation();
-  EXPECT_EQ(Menu.IndexNames.size(), 1000u);
+  // 98 entries, then "P099" with its blanks trimmed and 10 added.
+  EXPECT_EQ(Menu.IndexNames.size(), 994u);
   EXPECT_EQ(text_of("P099"), "Text of P099");
   EXPECT_EQ(text_of("P110"), kNoDocumentation);
 }

@@ -1,12 +1,13 @@
 // The loader: the layouts of DocLines for programs of every length, cells
 // without an entry, damaged offsets, the text-storage stop and the loading
 // message.
+#include "docs/loader.h"
+
 #include <gtest/gtest.h>
 
 #include "docs/doc_format.h"
 #include "docs/doc_test_fixture.h"
 #include "docs/documentation.h"
-#include "docs/loader.h"
 
 namespace {
 
@@ -94,9 +95,8 @@ TEST_F(LoaderTest, DamagedOffsetsReadNothing) {
   OpenDocumentation();
   const int32_t size = static_cast<int32_t>(Doc().size());
   for (const std::string& entry :
-       {std::string("12ab      "), std::string(10, ' '),
-        std::to_string(size), std::to_string(size + 1), std::string("9999999999"),
-        std::string("")}) {
+       {std::string("12ab      "), std::string(10, ' '), std::to_string(size),
+        std::to_string(size + 1), std::string("9999999999"), std::string("")}) {
     SCOPED_TRACE(entry);
     Menu.IndexNames = "PROG      ";
     Menu.IndexOffsets = entry;

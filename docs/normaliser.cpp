@@ -9,12 +9,14 @@
 // was. Were the old text renamed to the backup first, as a plain rewrite does,
 // the next start would find a partial file without a trailer and delete the
 // backup, the only whole copy, to make room for it.
+#include "docs/normaliser.h"
+
+#include <algorithm>
 #include <charconv>
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
 #include "docs/documentation.h"
-#include "docs/normaliser.h"
 #include "host/console.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
@@ -26,6 +28,14 @@ constexpr int kProgressRowNumber = 3;
 constexpr size_t kTabGroup = 8;
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
+
+constexpr size_t kBlock = 16;
+
+// Codes 1 to 31 but tab become blanks; everything else stays.
+inline unsigned char ControlToBlank(unsigned char code) {
+  bool control = static_cast<unsigned char>(code - 1) < 31 && code != kTab;
+  return control ? static_cast<unsigned char>(kBlank) : code;
+}
 
 // The documentation file's path with its extension (the last four
 // characters, ".QXD") replaced.
@@ -47,10 +57,14 @@ Text WithExtension(const Text& path, std::string_view extension) {
 
 LineChanges NormaliseLine(Text* line) {
   LineChanges changes;
-  for (char& c : *line) {
-    auto code = static_cast<unsigned char>(c);
-    if (code >= 1 && code <= 31 && c != kTab) c = kBlank;
-  }
+  // Blocks of a fixed size without branches, so the compiler turns the inner
+  // loop into a few vector instructions: most lines hold no control code.
+  auto* bytes = reinterpret_cast<unsigned char*>(line->data());
+  size_t size = line->size();
+  size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock)
+    for (size_t j = 0; j < kBlock; ++j) bytes[i + j] = ControlToBlank(bytes[i + j]);
+  for (; i < size; ++i) bytes[i] = ControlToBlank(bytes[i]);
   size_t last = line->find_last_not_of(kBlank);
   size_t kept = last == Text::npos ? 0 : last + 1;
   changes.trimmed = kept != line->size();
@@ -67,39 +81,87 @@ LineChanges NormaliseLine(Text* line) {
   return changes;
 }
 
-std::string_view ProgressRow::Format(int32_t processed, int32_t trimmed, int32_t tabbed) {
-  const int32_t values[] = {processed, trimmed, tabbed};
-  size_t value = 0;
-  next_.clear();
-  for (size_t i = 0; i < kProgressFormat.size();) {
-    if (kProgressFormat[i] != '#') {
-      next_ += kProgressFormat[i++];
-      continue;
-    }
-    size_t width = 0;
-    while (i < kProgressFormat.size() && kProgressFormat[i] == '#') ++width, ++i;
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, values[value++]).ptr;
-    auto length = static_cast<size_t>(end - digits);
-    if (length > width)
-      next_ += '%';
-    else
-      next_.append(width - length, kBlank);
-    next_.append(digits, length);
+ProgressRow::ProgressRow() {
+  // The format is split once into its fields: the text before each run of
+  // "#" and the run's width.
+  std::string_view rest = kProgressFormat;
+  for (Field& field : fields_) {
+    size_t hash = rest.find('#');
+    size_t end = rest.find_first_not_of('#', hash);
+    if (end == std::string_view::npos) end = rest.size();
+    field.before = rest.substr(0, hash);
+    field.width = end - hash;
+    rest.remove_prefix(end);
   }
-  return next_;
+  tail_ = rest;
+}
+
+size_t ProgressRow::FieldText(int i, int32_t value, char* out) const {
+  char digits[kFieldTextSize];
+  auto length =
+      static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  size_t pad = 0;
+  if (length > fields_[i].width) {
+    *out++ = '%';
+  } else {
+    pad = fields_[i].width - length;
+    std::fill(out, out + pad, kBlank);
+  }
+  std::copy(digits, digits + length, out + pad);
+  return length > fields_[i].width ? length + 1 : fields_[i].width;
+}
+
+std::string_view ProgressRow::Format(int32_t processed, int32_t trimmed, int32_t tabbed) {
+  const int32_t values[kFields] = {processed, trimmed, tabbed};
+  row_.clear();
+  for (int i = 0; i < kFields; ++i) {
+    char text[kFieldTextSize];
+    row_ += fields_[i].before;
+    row_.append(text, FieldText(i, values[i], text));
+  }
+  row_ += tail_;
+  return row_;
 }
 
 void ProgressRow::Show(int32_t processed, int32_t trimmed, int32_t tabbed) {
-  Format(processed, trimmed, tabbed);
-  // The row only ever grows (counts rise), so writing from the first
-  // character that changed leaves the same row as writing it whole.
-  size_t same = 0;
-  if (next_.size() >= shown_.size())
-    while (same < shown_.size() && shown_[same] == next_[same]) ++same;
-  MoveCursor(kProgressRowNumber, static_cast<int>(same) + 1);
-  WriteText(std::string_view(next_).substr(same), true);
-  shown_.swap(next_);
+  const int32_t values[kFields] = {processed, trimmed, tabbed};
+  // Only the fields whose count changed are written, when every field keeps
+  // its width; the line break after the last one leaves the cursor where
+  // writing the whole row would.
+  char text[kFields][kFieldTextSize];
+  size_t length[kFields] = {};
+  bool same_layout = shown_;
+  int last_changed = -1;
+  for (int i = 0; i < kFields && same_layout; ++i) {
+    if (values[i] == shown_values_[i]) continue;
+    length[i] = FieldText(i, values[i], text[i]);
+    same_layout = length[i] == shown_lengths_[i];
+    last_changed = i;
+  }
+  if (!same_layout) {
+    MoveCursor(kProgressRowNumber, 1);
+    WriteText(Format(processed, trimmed, tabbed), true);
+    for (int i = 0; i < kFields; ++i) {
+      shown_values_[i] = values[i];
+      shown_lengths_[i] = FieldText(i, values[i], text[i]);
+    }
+    shown_ = true;
+    return;
+  }
+  size_t column = 1;
+  for (int i = 0; i < kFields; ++i) {
+    column += fields_[i].before.size();
+    if (values[i] != shown_values_[i]) {
+      MoveCursor(kProgressRowNumber, static_cast<int>(column));
+      WriteText(std::string_view(text[i], length[i]), i == last_changed);
+      shown_values_[i] = values[i];
+    }
+    column += shown_lengths_[i];
+  }
+  if (last_changed < 0) {
+    MoveCursor(kProgressRowNumber, static_cast<int>(column + tail_.size()));
+    WriteText("", true);
+  }
 }
 
 void NormaliseDocumentation() {
@@ -141,7 +203,11 @@ void NormaliseDocumentation() {
   // so this failure is ignored) and the files take their names. A backup that
   // could not be deleted makes the first rename fail: "File already exists".
   (void)DeleteFiles(backup_path);
-  if (DosError error = RenameFile(doc_path, backup_path); error != DosError::kNone) {
+  // DOS refuses a rename onto any existing name with "File already exists",
+  // whatever the target's attributes.
+  DosError renamed =
+      FileExists(backup_path) ? DosError::kFileAlreadyExists : RenameFile(doc_path, backup_path);
+  if (DosError error = renamed; error != DosError::kNone) {
     (void)DeleteFiles(temp_path);
     RunTimeError(error, backup_path);
   }

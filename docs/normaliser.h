@@ -25,20 +25,35 @@ struct LineChanges {
 LineChanges NormaliseLine(Text* line);
 
 /// Writes the three counts on row 3 through kProgressFormat, then a line
-/// break, leaving the console as WriteFormatted would. The text is made with
-/// no allocation once it has grown, and only the characters that differ from
-/// the previous call are written, so a count for every line of a file of
-/// millions of lines costs little.
+/// break, leaving the console as WriteFormatted would. After the first row
+/// only the fields whose count changed are written (the whole row again when
+/// a field's width changes), so a count for every line of a file of millions
+/// of lines costs little.
 class ProgressRow {
  public:
+  ProgressRow();
   void Show(int32_t processed, int32_t trimmed, int32_t tabbed);
   /// The row's text for these counts, as WriteFormatted makes it (a count too
   /// wide for its field is written whole after a "%").
   std::string_view Format(int32_t processed, int32_t trimmed, int32_t tabbed);
 
  private:
-  Text next_;
-  Text shown_;
+  static constexpr int kFields = 3;
+  // Room for "%" and the digits of any 32-bit count.
+  static constexpr size_t kFieldTextSize = 16;
+  struct Field {
+    std::string_view before;  // the text before the field
+    size_t width = 0;         // the run of "#"
+  };
+  // Field i's text for `value` into `out`; returns its length.
+  size_t FieldText(int i, int32_t value, char* out) const;
+
+  Field fields_[kFields];
+  std::string_view tail_;  // the text after the last field
+  Text row_;
+  bool shown_ = false;  // a row has been written
+  int32_t shown_values_[kFields] = {};
+  size_t shown_lengths_[kFields] = {};
 };
 
 #endif  // QX_DOCS_NORMALISER_H

@@ -1,5 +1,7 @@
 // The normaliser: one line cleaned, whole files rewritten with their counts
 // on row 3, and failures that leave the user's text whole.
+#include "docs/normaliser.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,7 +12,6 @@
 #include "docs/doc_format.h"
 #include "docs/doc_test_fixture.h"
 #include "docs/documentation.h"
-#include "docs/normaliser.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ TEST(NormaliseLineTest, CleansInItsOrder) {
     std::string in, out;
     bool trimmed, tabbed;
   } cases[] = {
-      {"a\x01" "b\x1F c\x7F\xB0\xFF", "a b  c\x7F\xB0\xFF", false, false},
+      {"a\x01"
+       "b\x1F c\x7F\xB0\xFF",
+       "a b  c\x7F\xB0\xFF", false, false},
       {"text \x07\x1B", "text", true, false},  // control codes at the end are trimmed too
       {" \x01 \x02", "", true, false},
       {kBlanks20 + "x", "\t\t    x", false, true},
@@ -46,11 +49,11 @@ TEST(NormaliseLineTest, CleansInItsOrder) {
 TEST(ProgressRowTest, FormatsAsWriteFormattedDoes) {
   ProgressRow row;
   for (auto v : std::vector<std::array<int32_t, 3>>{{0, 0, 0},
-                                                     {120, 12, 3},
-                                                     {32767, 32768, 5},
-                                                     {999999, 99999, 99999},
-                                                     {1000000, 100000, 123456},
-                                                     {2147483647, 2147483647, 0}})
+                                                    {120, 12, 3},
+                                                    {32767, 32768, 5},
+                                                    {999999, 99999, 99999},
+                                                    {1000000, 100000, 123456},
+                                                    {2147483647, 2147483647, 0}})
     EXPECT_EQ(row.Format(v[0], v[1], v[2]), FormatNumbers(kProgressFormat, {v[0], v[1], v[2]}));
 }
 
@@ -110,9 +113,8 @@ TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
     EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));
     EXPECT_FALSE(ChannelIsOpen(kDocChannel));
     EXPECT_FALSE(ChannelIsOpen(kBackupChannel));
-    std::string row3 = c.processed == 0 ? ""
-                                        : FormatNumbers(kProgressFormat,
-                                                        {c.processed, c.trimmed, c.tabbed});
+    std::string row3 =
+        c.processed == 0 ? "" : FormatNumbers(kProgressFormat, {c.processed, c.trimmed, c.tabbed});
     EXPECT_EQ(TheConsole().RowText(3), Padded(row3, 80));
   }
   // The wide counts follow the "%" rule rather than wrapping.
