@@ -30,12 +30,19 @@ TEST(ShellBatchReader, LineEnds) {
       {"LoneCr", "AB\rC\r\n", {"AB", "C"}, {3, 6}},
       {"LastLineWithoutEnd", "AB\r\nC", {"AB", "C"}, {4, 5}},
       {"EmptyLines", "\r\n\n", {"", ""}, {2, 3}},
-      {"CtrlZEndsTheFile", "AB\r\nC\x1a" "D\r\n", {"AB", "C"}, {4, 5}},
+      {"CtrlZEndsTheFile",
+       "AB\r\nC\x1a"
+       "D\r\n",
+       {"AB", "C"},
+       {4, 5}},
       {"CtrlZAtALineStart", "AB\r\n\x1aX\r\n", {"AB"}, {4}},
       {"NulDropped", std::string("A\0B\r\n", 5), {"AB"}, {5}},
       {"Empty", "", {}, {}},
       // A CR LF split across the reader's 512-byte chunks is still one end.
-      {"CrLfAcrossChunks", std::string(511, 'x') + "\r\nY", {std::string(511, 'x'), "Y"}, {513, 514}},
+      {"CrLfAcrossChunks",
+       std::string(511, 'x') + "\r\nY",
+       {std::string(511, 'x'), "Y"},
+       {513, 514}},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -31,7 +31,9 @@ bool IsRegularFile(const std::string& host_path, struct stat* info) {
   return ::stat(host_path.c_str(), info) == 0 && S_ISREG(info->st_mode);
 }
 
-bool HasRunBit(const struct stat& info) { return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0; }
+bool HasRunBit(const struct stat& info) {
+  return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
 
 // The extension of the word's last component, upper-cased; "" for none.
 std::string ExtensionOf(std::string_view word) {
@@ -70,8 +72,10 @@ std::string FindOnHostPath(std::string_view name, std::string_view path_list) {
     size_t start = 0;
     for (;;) {
       size_t end = path_list.find(':', start);
-      std::string_view dir = path_list.substr(start, end == std::string_view::npos ? end : end - start);
-      std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + spellings[s];
+      std::string_view dir =
+          path_list.substr(start, end == std::string_view::npos ? end : end - start);
+      std::string candidate =
+          (dir.empty() ? std::string(".") : std::string(dir)) + "/" + spellings[s];
       struct stat info {};
       if (IsRegularFile(candidate, &info) && HasRunBit(info)) return candidate;
       if (end == std::string_view::npos) break;

@@ -47,8 +47,8 @@ TEST(ShellLookup, OrderAndPlaces) {
       {"E", Kind::kNotFound, "", ""},           // not in the current directory
       {"README.TXT", Kind::kNotFound, "", ""},  // that extension does not run
       {"README", Kind::kNotFound, "", ""},
-      {"FOLDER", Kind::kNotFound, "", ""},      // a folder is no program
-      {"Q:\\X", Kind::kNotFound, "", ""},       // a drive that is not mapped
+      {"FOLDER", Kind::kNotFound, "", ""},  // a folder is no program
+      {"Q:\\X", Kind::kNotFound, "", ""},   // a drive that is not mapped
       // Bare names that no drive has: the host PATH, as written, then in
       // lower case; only files with a run bit.
       {"mytool", Kind::kHostProgram, "mytool", drive.Host("bin") + "/mytool"},
@@ -76,11 +76,19 @@ TEST(ShellLookup, WhatAFoundFileIs) {
     mode_t mode;
     Kind kind;
   } cases[] = {
-      {"ELF.EXE", std::string("\x7f" "ELF\x02\x01\x01", 7), 0755, Kind::kHostProgram},
+      {"ELF.EXE",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01",
+                   7),
+       0755, Kind::kHostProgram},
       {"SCRIPT.COM", kScript, 0700, Kind::kHostProgram},
       {"GROUP.EXE", kScript, 0710, Kind::kHostProgram},  // any run bit
       {"NORUN.EXE", kScript, 0644, Kind::kNotExecutable},
-      {"NORUNELF.COM", std::string("\x7f" "ELF", 4), 0644, Kind::kNotExecutable},
+      {"NORUNELF.COM",
+       std::string("\x7f"
+                   "ELF",
+                   4),
+       0644, Kind::kNotExecutable},
       {"DOS.EXE", "MZ\x90\x00\x03", 0755, Kind::kDosProgram},
       {"IMAGE.COM", "\xb4\x09\xba\x0d\x01\xcd\x21", 0755, Kind::kDosProgram},
       {"EMPTY.COM", "", 0755, Kind::kDosProgram},

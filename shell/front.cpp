@@ -52,7 +52,8 @@ bool ResolveDosBatch(const std::string& dos_path, const std::string& as_given, C
   DosError found = ResolveDosPath(dos_path, &resolved);
   struct stat info {};
   if (found == DosError::kNone &&
-      (!resolved.exists || ::stat(resolved.host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+      (!resolved.exists || ::stat(resolved.host_path.c_str(), &info) != 0 ||
+       !S_ISREG(info.st_mode)))
     found = DosError::kFileNotFound;
   if (found != DosError::kNone) {
     *error = DosErrorMessage(found, as_given);

@@ -61,7 +61,8 @@ std::string DefaultHomeFolder() {
   const char* env_home = std::getenv("HOME");
   if (env_home != nullptr && env_home[0] == '/') {
     home = env_home;
-  } else if (const struct passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir) {
+  } else if (const struct passwd* entry = ::getpwuid(::getuid());
+             entry != nullptr && entry->pw_dir) {
     home = entry->pw_dir;
   }
   if (home.empty()) return {};
@@ -139,10 +140,11 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
   DosError resolved =
       ResolveDosPath(root ? home_dir : home_dir.substr(0, home_dir.size() - 1), &folder);
   struct stat info {};
-  if (resolved != DosError::kNone || !folder.exists || ::stat(folder.host_path.c_str(), &info) != 0 ||
-      !S_ISDIR(info.st_mode)) {
+  if (resolved != DosError::kNone || !folder.exists ||
+      ::stat(folder.host_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     *error = DosErrorMessage(resolved == DosError::kNone ? DosError::kPathNotFound : resolved,
-                             home_dir) + " (the home directory QXPATH names)";
+                             home_dir) +
+             " (the home directory QXPATH names)";
     return false;
   }
 
@@ -169,8 +171,10 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
       return false;
     }
   }
-  *made = "set up the menu's home " + home_dir + " (" + host_dir.substr(0, host_dir.size() - 1) + "):";
-  if (need_batch) *made += " QX.BAT";
-  if (need_menu) *made += std::string(need_batch ? "," : "") + " QX_PGM.EXE -> " + menu_program;
+  std::string what = need_batch && need_menu ? "QX.BAT and QX_PGM.EXE"
+                     : need_batch            ? "QX.BAT"
+                                             : "QX_PGM.EXE";
+  *made =
+      "set up " + what + " in " + host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
   return true;
 }

@@ -3,10 +3,9 @@
 // work.
 #include "shell/home.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include "shell/front.h"
 #include "shell/shell_test_support.h"
@@ -106,7 +105,8 @@ TEST(ShellHome, FirstRunSetsUpQxBatAndTheMenuLink) {
   std::string made, error;
   ASSERT_TRUE(SetUpHome("C:\\QX\\", drive.Host("bin/qx_pgm"), &made, &error)) << error;
   EXPECT_EQ(drive.Read("QX/QX.BAT"), QuietBatchFile("C:\\QX\\"));
-  EXPECT_EQ(std::filesystem::read_symlink(drive.path() / "QX/QX_PGM.EXE"), drive.Host("bin/qx_pgm"));
+  EXPECT_EQ(std::filesystem::read_symlink(drive.path() / "QX/QX_PGM.EXE"),
+            drive.Host("bin/qx_pgm"));
   EXPECT_NE(made.find("C:\\QX\\"), std::string::npos) << made;
 
   // A second run finds both and changes nothing.

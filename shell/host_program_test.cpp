@@ -12,11 +12,12 @@ namespace {
 TEST(ShellHostProgram, ArgumentsWorkingDirectoryAndEnvironment) {
   TempDir dir;
   dir.Write("work/.keep", "");
-  dir.Write("args.exe",
-            "#!/bin/sh\n"
-            "{ pwd -P; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; echo \"$QX_TEST_VALUE\"; }"
-            " > \"$QX_TEST_OUT\"\n"
-            "exit 3\n");
+  dir.Write(
+      "args.exe",
+      "#!/bin/sh\n"
+      "{ pwd -P; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; echo \"$QX_TEST_VALUE\"; }"
+      " > \"$QX_TEST_OUT\"\n"
+      "exit 3\n");
   std::string script = (dir.path() / "args.exe").string();
   ::chmod(script.c_str(), 0755);
   ScopedEnv out("QX_TEST_OUT", (dir.path() / "out.txt").string());

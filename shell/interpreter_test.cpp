@@ -93,11 +93,11 @@ TEST(ShellSubstitute, ArgumentsAndPercent) {
     std::string line, expected;
   } cases[] = {
       {"%0 %1 %2", "T.BAT one two"},
-      {"[%3][%9]", "[][]"},             // missing arguments are empty
-      {"100%% done", "100% done"},      // %% is one %
-      {"%%1", "%1"},                    // not substituted again
+      {"[%3][%9]", "[][]"},         // missing arguments are empty
+      {"100%% done", "100% done"},  // %% is one %
+      {"%%1", "%1"},                // not substituted again
       {"%%%1", "%one"},
-      {"50% off %x", "50% off %x"},     // any other % stays
+      {"50% off %x", "50% off %x"},  // any other % stays
       {"end %", "end %"},
       {"C:\\QX\\QX_PGM %1 %2 %3", "C:\\QX\\QX_PGM one two "},
   };
@@ -122,6 +122,8 @@ struct ScriptCase {
   std::vector<ProgramRun> runs = {};
   int status = 0;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellScript : public ::testing::TestWithParam<ScriptCase> {};
 
@@ -149,70 +151,92 @@ const std::string kAsk(kTerminateBatch);
 INSTANTIATE_TEST_SUITE_P(
     Shell, ShellScript,
     ::testing::Values(
-        ScriptCase{"EchoIsOnAtFirstAndEchoesEachLine",
-                   {{"MAIN", {"ECHO hi", "REM note", "", "   ", "@ECHO quiet", "ECHO OFF", "ECHO x"}}},
-                   {}, {},
-                   "ECHO hi\nhi\nREM note\nquiet\nECHO OFF\nx\n"},
-        ScriptCase{"EchoForms",
-                   {{"MAIN", {"@ECHO OFF", "ECHO", "ECHO.", "ECHO   two  blanks ", "echo on",
-                              "@echo"}}},
-                   {}, {},
-                   "ECHO is off\n\n  two  blanks \nECHO is on\n"},
+        ScriptCase{
+            "EchoIsOnAtFirstAndEchoesEachLine",
+            {{"MAIN", {"ECHO hi", "REM note", "", "   ", "@ECHO quiet", "ECHO OFF", "ECHO x"}}},
+            {},
+            {},
+            "ECHO hi\nhi\nREM note\nquiet\nECHO OFF\nx\n"},
+        ScriptCase{
+            "EchoForms",
+            {{"MAIN", {"@ECHO OFF", "ECHO", "ECHO.", "ECHO   two  blanks ", "echo on", "@echo"}}},
+            {},
+            {},
+            "ECHO is off\n\n  two  blanks \nECHO is on\n"},
         ScriptCase{"AtSignAfterBlanksAndLabels",
-                   {{"MAIN", {"  @  ECHO OFF", ":LOOP", "ECHO y"}}}, {}, {}, "y\n"},
+                   {{"MAIN", {"  @  ECHO OFF", ":LOOP", "ECHO y"}}},
+                   {},
+                   {},
+                   "y\n"},
         ScriptCase{"ArgumentsReachTheLines",
                    {{"MAIN", {"@ECHO OFF", "ECHO [%0] [%1] [%2] [%3] 5%%"}}},
-                   {"C:\\TOOLS", "/R"}, {},
+                   {"C:\\TOOLS", "/R"},
+                   {},
                    "[MAIN] [C:\\TOOLS] [/R] [] 5%\n"},
         ScriptCase{"CallReturnsToTheNextLine",
                    {{"MAIN", {"@ECHO OFF", "ECHO one", "CALL SUB 7 8", "ECHO three %1"}},
                     {"SUB", {"ECHO two %0 %1 %2"}}},
-                   {"x"}, {},
+                   {"x"},
+                   {},
                    "one\ntwo SUB 7 8\nthree x\n"},
         ScriptCase{"WithoutCallTheBatchIsReplaced",
                    {{"MAIN", {"@ECHO OFF", "ECHO one", "SUB.BAT 7", "ECHO never"}},
                     {"SUB", {"ECHO two %1"}}},
-                   {}, {},
+                   {},
+                   {},
                    "one\ntwo 7\n"},
         ScriptCase{"ChainingInsideACallReturnsToTheCaller",
                    {{"MAIN", {"@ECHO OFF", "CALL A", "ECHO back"}},
                     {"A", {"B", "ECHO not reached"}},
                     {"B", {"ECHO b"}}},
-                   {}, {},
+                   {},
+                   {},
                    "b\nback\n"},
         ScriptCase{"EchoStateComesBackAfterACall",
                    {{"MAIN", {"@ECHO OFF", "CALL SUB", "ECHO x"}}, {"SUB", {"ECHO ON"}}},
-                   {}, {},
+                   {},
+                   {},
                    "x\n"},
-        ScriptCase{"UnknownCommandAndTheBatchGoesOn",
-                   {{"MAIN", {"@ECHO OFF", "NOSUCH x", "CALL NOSUCH", "C:\\NO\\WHERE", "ECHO after"}}},
-                   {}, {},
-                   kBad + "\n" + kBad + "\n" + kBad + "\nafter\n"},
+        ScriptCase{
+            "UnknownCommandAndTheBatchGoesOn",
+            {{"MAIN", {"@ECHO OFF", "NOSUCH x", "CALL NOSUCH", "C:\\NO\\WHERE", "ECHO after"}}},
+            {},
+            {},
+            kBad + "\n" + kBad + "\n" + kBad + "\nafter\n"},
         ScriptCase{"ProgramsGetTheirArgumentsSplitAtBlanks",
                    {{"MAIN", {"@ECHO OFF", "CALL show      a  b\tc", "SHOW %1"}}},
-                   {"it's;$HOME"}, {},
+                   {"it's;$HOME"},
+                   {},
                    "",
                    {{"C:\\TOOLS\\SHOW.EXE", {"show", "a", "b", "c"}},
                     {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "it's;$HOME"}}}},
         ScriptCase{"ProgramsThatCannotRunHereAreNamed",
                    {{"MAIN", {"@ECHO OFF", "OLD", "NORUN", "ECHO next"}}},
-                   {}, {},
+                   {},
+                   {},
                    DosProgramMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
                        NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\nnext\n"},
         ScriptCase{"PauseWaitsForOneKey",
                    {{"MAIN", {"@ECHO OFF", "PAUSE", "CLS", "ECHO done"}}},
-                   {}, {'x'},
+                   {},
+                   {'x'},
                    kPause + "\n<CLS>done\n"},
         ScriptCase{"CtrlCAtPauseAnsweredNoGoesOn",
                    {{"MAIN", {"@ECHO OFF", "PAUSE", "ECHO done"}}},
-                   {}, {kKeyCtrlC, 'q', 'n'},
+                   {},
+                   {kKeyCtrlC, 'q', 'n'},
                    kPause + "^C\n" + kAsk + "N\ndone\n"},
         ScriptCase{"CtrlCAtPauseAnsweredYesEndsEveryBatch",
                    {{"MAIN", {"@ECHO OFF", "CALL SUB", "ECHO not reached"}},
                     {"SUB", {"PAUSE", "ECHO not reached"}}},
-                   {}, {kKeyCtrlC, 'Y'},
-                   kPause + "^C\n" + kAsk + "Y\n", {}, kTerminatedStatus}),
-    [](const ::testing::TestParamInfo<ScriptCase>& param) { return std::string(param.param.name); });
+                   {},
+                   {kKeyCtrlC, 'Y'},
+                   kPause + "^C\n" + kAsk + "Y\n",
+                   {},
+                   kTerminatedStatus}),
+    [](const ::testing::TestParamInfo<ScriptCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(ShellProgram, EndedByCtrlCAsksWhetherToEndTheBatch) {
   struct Case {
@@ -285,8 +309,9 @@ TEST(ShellBatchFile, RewrittenWhileAProgramRunsReadsOnAtTheRememberedOffset) {
   Interpreter interpreter(&host);
   interpreter.RunBatch(host.commands.at("MAIN"), {"QX", "C:\\TOOLS"});
   EXPECT_EQ(host.output, kBad + "\n");  // EXIT is no command here
-  EXPECT_EQ(host.runs, (std::vector<ProgramRun>{{"C:\\TOOLS\\MENU.EXE", {"MENU", "C:\\TOOLS"}},
-                                         {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "C:\\TOOLS", "new"}}}));
+  EXPECT_EQ(host.runs,
+            (std::vector<ProgramRun>{{"C:\\TOOLS\\MENU.EXE", {"MENU", "C:\\TOOLS"}},
+                                     {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "C:\\TOOLS", "new"}}}));
 }
 
 }  // namespace

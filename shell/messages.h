@@ -15,8 +15,7 @@ inline constexpr std::string_view kEchoIsOff = "ECHO is off";
 
 /// A real DOS binary: this platform runs host programs only.
 inline std::string DosProgramMessage(std::string_view dos_path) {
-  return "Cannot run a DOS program here: " + std::string(dos_path) +
-         " (only host programs and scripts run on this system)";
+  return "Cannot run a DOS program here: " + std::string(dos_path);
 }
 
 /// A host program or #! script whose run bit is clear.

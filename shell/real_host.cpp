@@ -32,7 +32,9 @@ void RestoreAndDie(int signal_number) {
 
 // Reads one byte, waiting at most `wait_ms` (-1: for ever); -1 for none.
 int ReadByte(int wait_ms) {
-  struct pollfd input {STDIN_FILENO, POLLIN, 0};
+  struct pollfd input {
+    STDIN_FILENO, POLLIN, 0
+  };
   for (;;) {
     int ready = ::poll(&input, 1, wait_ms);
     if (ready < 0 && errno == EINTR) continue;
@@ -85,7 +87,8 @@ int RealShellHost::WaitKey() {
   struct sigaction restore {};
   restore.sa_handler = RestoreAndDie;
   sigemptyset(&restore.sa_mask);
-  struct sigaction old_term {}, old_hup {};
+  struct sigaction old_term {
+  }, old_hup{};
   sigaction(SIGTERM, &restore, &old_term);
   sigaction(SIGHUP, &restore, &old_hup);
   g_key_read.raw = 1;

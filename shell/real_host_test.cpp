@@ -20,13 +20,15 @@ TEST(ShellRealHost, BatchRewrittenByTheProgramItRunsGoesOnAtLineThree) {
   ASSERT_EQ(drive.init(), DosError::kNone);
   ScopedEnv out("QX_TEST_OUT", drive.Host("out"));
   ScopedEnv path("PATH", drive.Host("bin") + ":/usr/bin:/bin");
-  drive.Write("RUN.BAT", Record("@ECHO OFF") + Record("C:\\TOOLS\\REWRITE %1") + Record("ECHO old"));
+  drive.Write("RUN.BAT",
+              Record("@ECHO OFF") + Record("C:\\TOOLS\\REWRITE %1") + Record("ECHO old"));
   drive.WriteMode("TOOLS/REWRITE.EXE",
                   "#!/bin/sh\n"
                   "printf '%-78s\\r\\n' '@ECHO OFF' 'C:\\TOOLS\\REWRITE %1' "
                   "'CALL C:\\TOOLS\\ARGS %1 100%% x' 'SUB %1' 'ECHO never' > RUN.BAT\n",
                   0755);
-  drive.WriteMode("TOOLS/ARGS.EXE", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$QX_TEST_OUT.args\"\n", 0755);
+  drive.WriteMode("TOOLS/ARGS.EXE", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$QX_TEST_OUT.args\"\n",
+                  0755);
   drive.Write("sub.bat", "@ECHO sub %1\nhosttool a  b\n");
   drive.WriteMode("bin/hosttool", "#!/bin/sh\necho \"$*\" > \"$QX_TEST_OUT.tool\"\n", 0755);
 
