@@ -15,9 +15,10 @@
 bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* error);
 
 /// The whole of qx: parses the command line, sets up drives and the home,
-/// runs the batch file. Returns the exit status: 0, kTerminatedStatus when
-/// the user ended the batch job, 1 for an error (printed on standard error),
-/// 2 for a bad command line.
+/// runs the batch file. Returns the exit status: that of the last program
+/// the batch file ran (Interpreter::RunBatch), kTerminatedStatus when the
+/// user ended the batch job, 1 for an error of its own (printed on standard
+/// error), 2 for a bad command line.
 int RunQx(int argc, char** argv);
 
 #endif  // QX_SHELL_FRONT_H

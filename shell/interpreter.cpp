@@ -85,7 +85,7 @@ int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
   std::unique_ptr<LineReader> reader = host_->OpenBatch(batch);
   if (!reader) {
     WriteLine(kBatchMissing);
-    return 0;
+    return 1;
   }
   return RunLines(std::move(reader), std::move(args));
 }
@@ -93,6 +93,7 @@ int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
 int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::string> args) {
   stack_.clear();
   terminated_ = false;
+  last_status_ = 0;
   stack_.push_back({std::move(reader), std::move(args), echo_});
   while (!stack_.empty() && !terminated_) {
     std::string raw;
@@ -112,7 +113,7 @@ int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::s
   }
   if (terminated_ && !stack_.empty()) echo_ = stack_.front().caller_echo;
   stack_.clear();
-  return terminated_ ? kTerminatedStatus : 0;
+  return terminated_ ? kTerminatedStatus : last_status_;
 }
 
 void Interpreter::RunLine(const std::string& expanded) {
@@ -170,6 +171,7 @@ void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool 
         break;
       case Command::Kind::kHostProgram: {
         ProgramEnd end = host_->RunProgram(command, ArgumentsOf(word, tail));
+        last_status_ = end.started ? end.status : 1;
         if (!end.started) {
           WriteLine(CannotStartMessage(command.dos_path, end.error));
         } else if (end.interrupted) {

@@ -85,7 +85,10 @@ class Interpreter {
 
   /// Runs the batch file `batch` (a kBatch Command) with `args` as %0, %1,
   /// ... until it, and every batch file it chains to or calls, has ended.
-  /// Returns 0, or kTerminatedStatus when the user ended the batch job.
+  /// Returns the exit status of the last program that ran, as a POSIX shell
+  /// does (0 when none ran; 1 when the last one could not start), or
+  /// kTerminatedStatus when the user ended the batch job. So a menu that
+  /// failed shows in the status of `qx`.
   int RunBatch(const Command& batch, std::vector<std::string> args);
 
   /// Runs batch lines from `reader`, as RunBatch does for a file.
@@ -113,6 +116,7 @@ class Interpreter {
   std::vector<BatchContext> stack_;
   bool echo_ = true;
   bool terminated_ = false;
+  int last_status_ = 0;
 };
 
 #endif  // QX_SHELL_INTERPRETER_H

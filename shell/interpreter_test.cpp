@@ -63,6 +63,7 @@ class FakeHost : public ShellHost {
     ProgramEnd end;
     end.started = true;
     end.interrupted = interrupt_runs;
+    end.status = statuses.count(program.dos_path) ? statuses.at(program.dos_path) : 0;
     return end;
   }
 
@@ -82,6 +83,7 @@ class FakeHost : public ShellHost {
   std::map<std::string, Command> commands;
   std::map<std::string, std::vector<std::string>> batches;
   std::vector<ProgramRun> runs = {};
+  std::map<std::string, int> statuses;  // exit status by program
   bool interrupt_runs = false;
   std::function<void(const Command&)> on_run;
   std::function<std::unique_ptr<LineReader>(const Command&)> open_batch;
@@ -253,6 +255,30 @@ TEST(ShellProgram, EndedByCtrlCAsksWhetherToEndTheBatch) {
     Interpreter interpreter(&host);
     EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"}), c.status);
     EXPECT_EQ(host.output, "\n" + kAsk + (c.answer == 'y' ? "Y\n" : "N\n") + c.tail);
+  }
+}
+
+// The run's status is that of the last program, as a POSIX shell gives it,
+// so a menu that failed is not reported as success.
+TEST(ShellProgram, StatusOfTheLastProgram) {
+  struct Case {
+    std::vector<std::string> lines;
+    int status;
+  } cases[] = {
+      {{"@ECHO OFF", "ECHO no program"}, 0},
+      {{"FAILS", "ECHO still the status of FAILS"}, 3},
+      {{"FAILS", "SHOW"}, 0},
+      {{"SHOW", "CALL SUB"}, 3},  // a called batch file's programs count too
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.AddBatch("MAIN", c.lines);
+    host.AddBatch("SUB", {"FAILS"});
+    host.AddCommand("SHOW", Command::Kind::kHostProgram);
+    host.AddCommand("FAILS", Command::Kind::kHostProgram);
+    host.statuses["C:\\TOOLS\\FAILS.EXE"] = 3;
+    Interpreter interpreter(&host);
+    EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"}), c.status) << c.lines[1];
   }
 }
 

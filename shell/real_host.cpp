@@ -111,5 +111,8 @@ std::unique_ptr<LineReader> RealShellHost::OpenBatch(const Command& batch) {
 }
 
 ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<std::string>& args) {
-  return RunHostProgram(program.host_path, args);
+  std::vector<std::string> argv = args;
+  bool on_drive = program.dos_path.find_first_of("\\:") != std::string::npos;
+  if (on_drive && !argv.empty()) argv[0] = program.host_path;
+  return RunHostProgram(program.host_path, argv);
 }

@@ -25,7 +25,10 @@ class RealShellHost : public ShellHost {
   Command FindCommand(std::string_view word) override;
   /// A BatchFileReader on the batch file's host path.
   std::unique_ptr<LineReader> OpenBatch(const Command& batch) override;
-  /// RunHostProgram of shell/host_program.h.
+  /// RunHostProgram of shell/host_program.h. A program found on a drive gets
+  /// its host path as argv[0] (a DOS path in argv[0] would confuse a host
+  /// program that takes its name from it); one found on PATH, the name as
+  /// written, as a POSIX shell gives it.
   ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override;
 };
 
