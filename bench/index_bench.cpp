@@ -7,7 +7,10 @@
 //   - PlainCopy: a buffered stdio copy of the same raw file into the same
 //     folder, the yardstick for IndexBuild;
 //   - PageLoad/<file>/<first|last>: LoadProgramDoc for the first and the last
-//     indexed program of each file, with the index the build left in memory.
+//     indexed program of each file, on the state OpenDocumentation with "/R"
+//     left (every marker indexed in memory). Run them without interleaving
+//     (--benchmark_filter=PageLoad): each file is indexed once per run of its
+//     loads, and any other benchmark in between makes that state stale.
 // Every run checks what it timed (entry count, first documentation line) and
 // reports an error instead of a figure when the result is wrong.
 //
@@ -45,21 +48,23 @@ class CountingBackend : public ConsoleBackend {
 };
 
 struct DocFixture {
-  std::string dos_path;  // "C:\BIG.QXD"
-  std::string host_name;
+  DocFixture(std::string name, int64_t bytes)
+      : host_name(name), dos_path("C:\\" + name), target_bytes(bytes) {}
+  std::string host_name;  // "BIG.QXD", in the work folder
+  std::string dos_path;   // "C:\BIG.QXD"
+  int64_t target_bytes = 0;
   DocGenResult generated;
-  // The index OpenDocumentation built, kept to set the state up again.
-  Text index_names;
-  Text index_offsets;
   std::string error;  // why this file cannot be used for page loads
 };
 
 struct {
   fs::path work;
   bool own_work = false;
-  DocFixture big;    // raw, rebuilt by IndexBuild
-  DocFixture pages;  // same bytes, indexed once for the page loads
-  DocFixture small;
+  // Raw, rebuilt by IndexBuild, put back after each build.
+  DocFixture big{"BIG.QXD", 100'000'000};
+  // The same bytes, indexed once for the page loads; and a small file.
+  DocFixture pages{"PAGES.QXD", 100'000'000};
+  DocFixture small{"SMALL.QXD", 100'000};
 } g_bench;
 
 // The host file in the work folder whose name equals `name` without regard
@@ -107,33 +112,42 @@ std::string CheckIndex(const DocFixture& doc) {
   return {};
 }
 
-// Builds the index of `doc` once and keeps it for the page loads.
-void PrepareForPages(DocFixture* doc) {
+// Writes the fixture's file the first time a benchmark needs it.
+bool EnsureFixture(DocFixture* doc) {
+  if (doc->generated.bytes > 0) return true;
+  DocGenOptions options;
+  options.target_bytes = doc->target_bytes;
+  if (!GenerateDocFile((g_bench.work / doc->host_name).string(), options, &doc->generated,
+                       &doc->error))
+    return false;
+  return true;
+}
+
+// The state OpenDocumentation leaves after "/R" on `doc`: every marker of the
+// file indexed, the file open for reading. Built once for a run of page
+// loads; anything else that uses the menu's state makes it stale.
+DocFixture* g_open_fixture = nullptr;
+
+bool OpenForPages(DocFixture* doc) {
+  if (g_open_fixture == doc) return true;
+  if (!EnsureFixture(doc)) return false;
+  g_open_fixture = nullptr;
   StartOpen(*doc);
   OpenDocumentation();
   doc->error = CheckIndex(*doc);
-  doc->index_names = Menu.IndexNames;
-  doc->index_offsets = Menu.IndexOffsets;
-  CloseAllChannels();
   std::error_code ec;
   fs::path backup = FindHostFile(Stem(doc->host_name) + ".BAK");
   if (!backup.empty()) fs::remove(backup, ec);
-}
-
-bool MakeFixture(DocFixture* doc, const std::string& host_name, int64_t bytes) {
-  doc->host_name = host_name;
-  doc->dos_path = "C:\\" + host_name;
-  DocGenOptions options;
-  options.target_bytes = bytes;
-  std::string error;
-  if (!GenerateDocFile((g_bench.work / host_name).string(), options, &doc->generated, &error)) {
-    std::fprintf(stderr, "qx_bench: %s\n", error.c_str());
-    return false;
-  }
+  if (!doc->error.empty()) return false;
+  g_open_fixture = doc;
   return true;
 }
 
 void BM_IndexBuild(benchmark::State& state) {
+  if (!EnsureFixture(&g_bench.big)) {
+    state.SkipWithError(g_bench.big.error.c_str());
+    return;
+  }
   CountingBackend backend;
   std::string error;
   int64_t bytes = 0;
@@ -144,6 +158,7 @@ void BM_IndexBuild(benchmark::State& state) {
       break;
     }
     bytes = static_cast<int64_t>(fs::file_size(g_bench.work / g_bench.big.host_name));
+    g_open_fixture = nullptr;
     StartOpen(g_bench.big);
     SetConsoleBackend(&backend);
     state.ResumeTiming();
@@ -168,6 +183,10 @@ void BM_IndexBuild(benchmark::State& state) {
 // The yardstick: read the raw file in 64 KiB pieces, write each to a new file
 // in the same folder through stdio's buffering.
 void BM_PlainCopy(benchmark::State& state) {
+  if (!EnsureFixture(&g_bench.big)) {
+    state.SkipWithError(g_bench.big.error.c_str());
+    return;
+  }
   std::string error;
   std::vector<char> buffer(64 * 1024);
   int64_t bytes = 0;
@@ -202,9 +221,10 @@ void BM_PlainCopy(benchmark::State& state) {
   fs::remove(target, ec);
 }
 
-// One LoadProgramDoc of program `which` (0: the first, 1: the last indexed).
+// One LoadProgramDoc of program `which` (0: the first, 1: the last indexed),
+// on the state OpenDocumentation left, the cell highlighted in a one-row grid.
 void BM_PageLoad(benchmark::State& state, DocFixture* doc, int which) {
-  if (!doc->error.empty()) {
+  if (!OpenForPages(doc)) {
     state.SkipWithError(doc->error.c_str());
     return;
   }
@@ -212,20 +232,11 @@ void BM_PageLoad(benchmark::State& state, DocFixture* doc, int which) {
   size_t index = which == 0 ? 0 : names.size() - 1;
   std::string cell = names[index];
   cell.resize(10, ' ');
-  CloseAllChannels();
-  ResetMenuState();
-  Menu.DocFile = doc->dos_path;
-  DosError opened = OpenFile(kDocChannel, doc->dos_path, OpenMode::kInput);
-  if (opened != DosError::kNone) {
-    state.SkipWithError((doc->dos_path + ": " + DosErrorName(opened)).c_str());
-    return;
-  }
-  Menu.DocAvailable = kTrue;
-  Menu.IndexNames = doc->index_names;
-  Menu.IndexOffsets = doc->index_offsets;
   Menu.Grid[0][0] = cell;
+  Menu.CursorRow = Menu.CursorCol = 0;
   Menu.LastRow = 0;
   Menu.PageLines = 22;
+  Menu.HelpPage = 0;
   const std::string& want = doc->generated.first_lines[index];
   for (auto _ : state) {
     LoadProgramDoc();
@@ -235,7 +246,6 @@ void BM_PageLoad(benchmark::State& state, DocFixture* doc, int which) {
     state.SkipWithError(("program " + names[index] + " loaded \"" + Menu.DocLines[0].substr(0, 60) +
                          "\", not \"" + want + "\"")
                             .c_str());
-  CloseAllChannels();
 }
 
 void Cleanup() {
@@ -279,12 +289,6 @@ bool Setup() {
     std::fprintf(stderr, "qx_bench: %s\n", DosErrorMessage(drives, g_bench.work.string()).c_str());
     return false;
   }
-  if (!MakeFixture(&g_bench.big, "BIG.QXD", 100'000'000) ||
-      !MakeFixture(&g_bench.pages, "PAGES.QXD", 100'000'000) ||
-      !MakeFixture(&g_bench.small, "SMALL.QXD", 100'000))
-    return false;
-  PrepareForPages(&g_bench.pages);
-  PrepareForPages(&g_bench.small);
   return true;
 }
 

@@ -590,7 +590,10 @@ class Session:
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
         stdin_fd = os.open(stdin_path, os.O_RDONLY) if stdin_path else None
-        self.start_time = now()
+        # The child sends the time just before its exec through this pipe:
+        # start-up counts from there, so the driver's own fork (slow for a
+        # large interpreter) is no part of any program's figure.
+        clock_r, clock_w = os.pipe()
         pid = os.fork()
         if pid == 0:  # the child: a session of its own on the terminal
             try:
@@ -599,15 +602,21 @@ class Session:
                 os.dup2(stdin_fd if stdin_fd is not None else slave, 0)
                 os.dup2(slave, 1)
                 os.dup2(slave, 2)
-                os.closerange(3, 1024)
+                os.closerange(3, clock_w)
+                os.closerange(clock_w + 1, 1024)
                 os.chdir(cwd)
-                os.execvpe(argv[0], argv, env)
+                os.write(clock_w, struct.pack("d", now()))
+                os.execve(argv[0], argv, env)
             except BaseException as exc:  # noqa: BLE001 - report and leave
                 os.write(2, ("cannot start %s: %s\n" % (argv[0], exc)).encode())
             os._exit(127)
         os.close(slave)
+        os.close(clock_w)
         if stdin_fd is not None:
             os.close(stdin_fd)
+        stamp = os.read(clock_r, 8)
+        os.close(clock_r)
+        self.start_time = struct.unpack("d", stamp)[0] if len(stamp) == 8 else now()
         self.pid, self.fd = pid, master
         self.exit_status = None
 
@@ -632,13 +641,28 @@ class Session:
             self.flush_screen()  # queries want an answer now
         return True, len(data), t
 
+    def _visible(self):
+        scr = self.screen
+        cursor = (scr.row, min(scr.col, COLS - 1)) if scr.cursor_visible else None
+        return scr.cells, cursor
+
     def flush_screen(self):
-        for _, data in self.pending:
+        """Feeds what was read to the screen, one read at a time. Returns the
+        arrival time of the last read that changed what the screen shows
+        (cells, cursor), or None when none did."""
+        last_change = None
+        for stamp, data in self.pending:
+            cells, cursor = self._visible()
+            before = ([row[:] for row in cells], cursor)
             self.screen.feed(data)
+            cells, cursor = self._visible()
+            if cursor != before[1] or cells != before[0]:
+                last_change = stamp
         self.pending = []
         for answer in self.screen.responses:
             os.write(self.fd, answer)
         self.screen.responses = []
+        return last_change
 
     def read_burst(self, quiet, deadline, first_wait=None):
         """Reads until nothing came for `quiet` seconds after the last byte
@@ -665,20 +689,23 @@ class Session:
         return got, last
 
     def wait_frame(self, needles, quiet, timeout):
-        """Start-up: the time of the last byte of the first burst after which
-        the screen holds every text of `needles`; None on timeout."""
+        """Start-up: the times of the last change of screen and of the last
+        byte of the first burst after which the screen holds every text of
+        `needles`; (None, None) on timeout."""
         deadline = now() + timeout
-        last = None
+        last_change = last_byte = None
         while now() < deadline:
             _, stamp = self.read_burst(quiet, deadline)
             if stamp is not None:
-                last = stamp
-            self.flush_screen()
-            if last is not None and self.screen.has_all(needles):
-                return last
+                last_byte = stamp
+            change = self.flush_screen()
+            if change is not None:
+                last_change = change
+            if last_change is not None and self.screen.has_all(needles):
+                return last_change, last_byte
             if not self.alive():
-                return None
-        return None
+                break
+        return None, None
 
     def send(self, data):
         t = now()
@@ -802,14 +829,15 @@ def median(values):
 def run_program(program, settings, log):
     """Start-up (several starts), then the key series on the last start.
     Returns (result dict, live session or None)."""
-    result = {"name": program["name"], "starts_ms": [], "keys": {}}
+    result = {"name": program["name"], "starts_ms": [], "starts_last_byte_ms": [], "keys": {}}
     quiet = settings["quiet_s"]
     session = None
     for attempt in range(settings["starts"]):
         if session is not None:
             session.stop()
         session = Session(program["argv"], program["env"], program["cwd"], program.get("stdin"))
-        stamp = session.wait_frame(program["frame"], quiet, settings["start_timeout_s"])
+        stamp, last_byte = session.wait_frame(program["frame"], quiet,
+                                              settings["start_timeout_s"])
         if stamp is None:
             session.flush_screen()
             result["error"] = "no complete first frame (waited for %s); screen:\n%s" % (
@@ -817,11 +845,15 @@ def run_program(program, settings, log):
             session.stop()
             return result, None
         result["starts_ms"].append((stamp - session.start_time) * 1000)
+        result["starts_last_byte_ms"].append((last_byte - session.start_time) * 1000)
     result["start_ms"] = median(result["starts_ms"])
-    log("  %s: start-up %.1f ms (median of %d)" % (program["name"], result["start_ms"],
-                                                     len(result["starts_ms"])))
+    result["start_last_byte_ms"] = median(result["starts_last_byte_ms"])
+    log("  %s: start-up %.1f ms, last byte %.1f ms (medians of %d)" % (
+        program["name"], result["start_ms"], result["start_last_byte_ms"],
+        len(result["starts_ms"])))
     for series in program.get("series", []):
-        figures = {"bytes": [], "least_bytes": [], "latency_ms": [], "silent": 0}
+        figures = {"bytes": [], "least_bytes": [], "latency_ms": [], "last_byte_ms": [],
+                   "silent": 0}
         for i in range(settings["keys"]):
             name = series["keys"][i % len(series["keys"])]
             session.flush_screen()
@@ -829,14 +861,15 @@ def run_program(program, settings, log):
             sent = session.send(key_bytes(session, name))
             got, last = session.read_burst(quiet, now() + settings["key_timeout_s"],
                                            first_wait=settings["key_timeout_s"])
-            session.flush_screen()
-            if last is None:
+            change = session.flush_screen()
+            if change is None:
                 figures["silent"] += 1
                 continue
             after = session.screen.snapshot()
             figures["bytes"].append(got)
             figures["least_bytes"].append(least_update_bytes(before, after))
-            figures["latency_ms"].append((last - sent) * 1000)
+            figures["latency_ms"].append((change - sent) * 1000)
+            figures["last_byte_ms"].append((last - sent) * 1000)
         summary = {
             "keys": settings["keys"],
             "silent": figures["silent"],
@@ -845,12 +878,14 @@ def run_program(program, settings, log):
             "bytes_total": sum(figures["bytes"]),
             "least_bytes_total": sum(figures["least_bytes"]),
             "latency_ms_median": median(figures["latency_ms"]),
+            "last_byte_ms_median": median(figures["last_byte_ms"]),
         }
         result["keys"][series["name"]] = summary
-        log("  %s %s: %s bytes (least %s), %.3f ms median, %d keys without output" % (
-            program["name"], series["name"], summary["bytes_median"],
-            summary["least_bytes_median"], summary["latency_ms_median"] or -1,
-            summary["silent"]))
+        log("  %s %s: %s bytes (least %s), %.3f ms, last byte %.3f ms (medians), "
+            "%d keys changed nothing" % (
+                program["name"], series["name"], summary["bytes_median"],
+                summary["least_bytes_median"], summary["latency_ms_median"] or -1,
+                summary["last_byte_ms_median"] or -1, summary["silent"]))
     return result, session
 
 

@@ -40,14 +40,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# In-process figures: five runs of each, interleaved, medians kept.
-echo "bench: index build, copy and page loads (writes about 300 MB in $work)" >&2
+# In-process figures, five runs of each, medians kept: the index build and
+# the copy interleaved at random, then the page loads in order (each file is
+# indexed once before its loads).
+echo "bench: index build and copy, then page loads (about 400 MB in $work)" >&2
 mkdir -p "$work/inproc"
-QX_BENCH_WORK="$work/inproc" "$build/qx_bench" \
-  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/inproc.json" --benchmark_out_format=json >&2 ||
-  echo "bench: qx_bench failed; its rows will show n/a" >&2
+for part in "build:IndexBuild|PlainCopy:true" "pages:PageLoad:false"; do
+  IFS=: read -r name filter interleave <<<"$part"
+  QX_BENCH_WORK="$work/inproc" "$build/qx_bench" --benchmark_filter="$filter" \
+    --benchmark_repetitions=5 --benchmark_enable_random_interleaving="$interleave" \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/inproc-$name.json" --benchmark_out_format=json >&2 ||
+    echo "bench: qx_bench ($filter) failed; its rows will show n/a" >&2
+done
 rm -rf "$work/inproc"
 
 # The terminal runs: 168 programs and a 10 MB documentation file with its
@@ -62,4 +67,5 @@ python3 "$here/ptydrive.py" --config "$work/terminal-config.json" --out "$work/t
   echo "bench: the terminal runs failed; their rows will show n/a" >&2
 
 echo
-python3 "$here/suite.py" table "$work/inproc.json" "$work/terminal.json" "$build/bench-table.md"
+python3 "$here/suite.py" table "$build/bench-table.md" "$work/terminal.json" \
+  "$work/inproc-build.json" "$work/inproc-pages.json"

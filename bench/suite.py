@@ -3,7 +3,7 @@
 
   suite.py config WORK BUILD    the pseudo-terminal runs as JSON for ptydrive.py:
                                 the menu, fzf and dialog on the same 168 names
-  suite.py table INPROC.json TERMINAL.json MARKDOWN_OUT
+  suite.py table MARKDOWN_OUT TERMINAL.json INPROC.json...
                                 the table of figures, printed, and written as
                                 Markdown for the README
 
@@ -75,7 +75,7 @@ def config(work, build):
         })
     return {
         "settings": {
-            "starts": 7,
+            "starts": 11,
             "quiet_s": 0.12,
             "start_timeout_s": 20,
             "keys": 50,
@@ -90,17 +90,22 @@ def config(work, build):
 # The table
 
 
-def load_inproc(path):
+def load_inproc(paths):
     """Median real time (ms) and counters of each in-process benchmark, or
     the error it reported."""
     figures = {}
-    try:
-        with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return figures
-    for b in data.get("benchmarks", []):
-        name = b.get("run_name", b.get("name", ""))
+    benchmarks = []
+    for path in paths:
+        try:
+            with open(path) as f:
+                benchmarks += json.load(f).get("benchmarks", [])
+        except (OSError, ValueError):
+            pass
+    for b in benchmarks:
+        # "IndexBuild/iterations:1/real_time" and the like: keep the name
+        # given at registration, without the settings the library appends.
+        name = "/".join(part for part in b.get("run_name", b.get("name", "")).split("/")
+                        if ":" not in part and part != "real_time")
         entry = figures.setdefault(name, {})
         if b.get("error_occurred"):
             entry["error"] = b.get("error_message", "failed")
@@ -160,8 +165,8 @@ def ms(x):
     return "%.3g ms" % x if x < 100 else "%.0f ms" % x
 
 
-def table(inproc_path, terminal_path, markdown_path):
-    inproc = load_inproc(inproc_path)
+def table(markdown_path, terminal_path, inproc_paths):
+    inproc = load_inproc(inproc_paths)
     try:
         with open(terminal_path) as f:
             term = json.load(f)
@@ -211,8 +216,9 @@ def table(inproc_path, terminal_path, markdown_path):
         r = ratio(qx.get("start_ms"), p.get("start_ms"))
         t.add("Start-up: ours / %s's" % peer, fmt(r), "< %.2f" % target,
               None if r is None else r < target,
-              "ours %s, %s %s (168 programs, 10 MB file with its trailer)"
-              % (ms(qx.get("start_ms")), peer, ms(p.get("start_ms"))))
+              "ours %s, %s %s; to the last byte: ours %s, %s %s"
+              % (ms(qx.get("start_ms")), peer, ms(p.get("start_ms")),
+                 ms(qx.get("start_last_byte_ms")), peer, ms(p.get("start_last_byte_ms"))))
 
     # 4. Keys.
     qkeys = qx.get("keys", {})
@@ -271,8 +277,8 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "config":
         json.dump(config(argv[2], argv[3]), sys.stdout, indent=1)
         return 0
-    if len(argv) == 5 and argv[1] == "table":
-        return table(argv[2], argv[3], argv[4])
+    if len(argv) >= 4 and argv[1] == "table":
+        return table(argv[2], argv[3], argv[4:])
     print(__doc__, file=sys.stderr)
     return 2
 
