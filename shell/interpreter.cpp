@@ -144,6 +144,7 @@ void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool 
   if (name == "ECHO") {
     RunEcho(tail);
   } else if (name == "REM") {
+    // A remark: shown when ECHO is on, and nothing else.
   } else if (name == "CALL") {
     std::string_view rest = tail;
     while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);

@@ -2,9 +2,9 @@
 //
 // It reads a batch file one line at a time through a LineReader, puts the
 // batch arguments in place of %0 to %9 and %% (empty when missing), and runs
-// each line: "@" (the line is not echoed), ECHO OFF / ON / text, REM, CALL,
-// PAUSE, CLS, blank lines, ":" labels (skipped), and a program or batch file
-// started by name or path. A batch file started without CALL takes the place
+// each line: "@" (the line is not echoed), ECHO OFF / ON / text, ECHO. (an
+// empty line), REM, CALL, PAUSE, CLS, blank lines, ":" labels (skipped), and
+// a program or batch file started by name or path. A batch file started without CALL takes the place
 // of the running one; with CALL it returns to the line after the CALL.
 // Anything else is "Bad command or file name" and the batch goes on.
 //
