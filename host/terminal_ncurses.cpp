@@ -296,6 +296,13 @@ void Draw(const ConsoleModel& model) {
 
 [[noreturn]] void EndForSignal() { EndProcess(128 + g_end_signal); }
 
+void CloseWakePipe() {
+  for (int& fd : g_wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
 void DrainWakePipe() {
   char bytes[64];
   while (read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
@@ -385,10 +392,19 @@ bool StartTerminal(std::string* error) {
   // terminal type. It enters the alternate screen where the terminal has one.
   g_state.screen = newterm(nullptr, stdout, stdin);
   if (g_state.screen == nullptr) {
-    close(g_wake_pipe[0]);
-    close(g_wake_pipe[1]);
-    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+    CloseWakePipe();
     *error = std::string("the terminal type \"") + term + "\" is not known";
+    return false;
+  }
+  // A full screen needs cursor addressing; without it ncurses would only
+  // print blank lines.
+  char* cursor_address = tigetstr("cup");
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(g_state.screen);
+    g_state.screen = nullptr;
+    CloseWakePipe();
+    *error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return false;
   }
   raw();
@@ -440,7 +456,5 @@ void StopTerminal() {
   delscreen(g_state.screen);
   g_state.screen = nullptr;
   g_state.model = nullptr;
-  close(g_wake_pipe[0]);
-  close(g_wake_pipe[1]);
-  g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  CloseWakePipe();
 }
