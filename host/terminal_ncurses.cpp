@@ -132,13 +132,22 @@ void OnCrash(int sig) {
   raise(sig);
 }
 
+// Adds a terminfo string to the crash handler's reset, without its padding
+// ("$<5>"), which only ncurses' own output routine understands.
 void AppendReset(const char* capability) {
-  char* text = tigetstr(capability);
+  const char* text = tigetstr(capability);
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
-  size_t size = std::strlen(text);
-  if (g_emergency.reset_size + size > sizeof g_emergency.reset) return;
-  std::memcpy(g_emergency.reset + g_emergency.reset_size, text, size);
-  g_emergency.reset_size += size;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
+        continue;
+      }
+    }
+    if (g_emergency.reset_size == sizeof g_emergency.reset) return;
+    g_emergency.reset[g_emergency.reset_size++] = *p;
+  }
 }
 
 void InstallHandlers() {
