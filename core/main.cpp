@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   SetCommandLine(argc, argv);
+  SetProgramName("qx_pgm");
   DosError drives = InitDrives();
   if (drives != DosError::kNone) RunTimeError(drives, "the current directory");
   std::string error;

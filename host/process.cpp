@@ -39,6 +39,8 @@ void SetCommandLine(int argc, char** argv) {
 
 const std::string& ProgramName() { return g_process.program_name; }
 
+void SetProgramName(std::string_view name) { g_process.program_name = name; }
+
 std::string CommandTail() {
   const std::string& raw = g_process.tail;
   size_t start = raw.find_first_not_of(' ');

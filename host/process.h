@@ -9,8 +9,11 @@
 
 /// Keeps the program name and arguments for CommandTail and messages.
 void SetCommandLine(int argc, char** argv);
-/// The program's name for messages ("qx_pgm").
+/// The program's name for messages ("qx_pgm"): the base name of argv[0]
+/// unless SetProgramName fixed it (the menu runs as QX_PGM.EXE through a link,
+/// and still names itself qx_pgm).
 const std::string& ProgramName();
+void SetProgramName(std::string_view name);
 
 /// The arguments joined by blanks, as DOS passes a command tail, then leading
 /// blanks dropped and letters a to z upper-cased; trailing blanks kept.

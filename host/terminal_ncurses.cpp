@@ -10,7 +10,7 @@
 // KeyDecoder; ncurses' own key handling stays off.
 //
 // Signals only set flags and wake the poll through a pipe: the read loop
-// then ends the process for SIGTERM, SIGHUP and SIGINT (status 128 + signal,
+// then ends the process for SIGTERM, SIGHUP and SIGINT (by that signal,
 // terminal restored), and redraws from the model after SIGWINCH. A crash
 // signal writes the terminal's reset strings, prepared at start, restores
 // the saved terminal modes and re-raises the signal.
@@ -29,12 +29,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/console.h"
 #include "host/cp437.h"
+#include "host/dos_files.h"
 #include "host/keyboard.h"
 #include "host/process.h"
 
@@ -299,11 +301,27 @@ void Draw(const ConsoleModel& model) {
   wrefresh(stdscr);
 }
 
+// Ends the process by `sig` once the terminal is restored: the signal is
+// raised again with its default action, so whatever started the menu (the
+// command interpreter, a shell) sees it end by that signal, as it would have
+// without the handler, and can stop the batch file instead of reading on.
+[[noreturn]] void EndBySignal(int sig) {
+  CloseAllChannels();
+  RunExitHook();
+  std::signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);
+}
+
 // The terminal went away (a hang-up, or standard input closed): end as for
 // SIGHUP.
-[[noreturn]] void EndForHangUp() { EndProcess(128 + SIGHUP); }
+[[noreturn]] void EndForHangUp() { EndBySignal(SIGHUP); }
 
-[[noreturn]] void EndForSignal() { EndProcess(128 + g_end_signal); }
+[[noreturn]] void EndForSignal() { EndBySignal(g_end_signal); }
 
 void CloseWakePipe() {
   for (int& fd : g_wake_pipe) {

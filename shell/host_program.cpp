@@ -91,6 +91,8 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
   if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) {
     end.interrupted = WTERMSIG(status) == SIGINT;
+    end.terminated = WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGHUP ||
+                     WTERMSIG(status) == SIGKILL;
     end.status = 128 + WTERMSIG(status);
   }
   return end;

@@ -178,6 +178,11 @@ void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool 
         } else if (end.interrupted) {
           host_->Write("\n");
           if (AskTerminate()) terminated_ = true;
+        } else if (end.terminated) {
+          // A program stopped from outside (kill, a closed terminal) ends the
+          // batch: reading on would run whatever the batch file held before,
+          // such as the menu's last launch line.
+          terminated_ = true;
         }
         break;
       }

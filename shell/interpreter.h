@@ -47,6 +47,7 @@ struct Command {
 struct ProgramEnd {
   bool started = false;      // false: the host could not start it (see error)
   bool interrupted = false;  // it was ended by Ctrl-C (SIGINT)
+  bool terminated = false;   // it was ended by SIGTERM, SIGHUP or SIGKILL
   int status = 0;            // its exit status, when it exited
   std::string error;         // why it could not start ("Permission denied")
 };

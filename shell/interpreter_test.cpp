@@ -63,6 +63,7 @@ class FakeHost : public ShellHost {
     ProgramEnd end;
     end.started = true;
     end.interrupted = interrupt_runs;
+    end.terminated = terminate_runs;
     end.status = statuses.count(program.dos_path) ? statuses.at(program.dos_path) : 0;
     return end;
   }
@@ -85,6 +86,7 @@ class FakeHost : public ShellHost {
   std::vector<ProgramRun> runs = {};
   std::map<std::string, int> statuses;  // exit status by program
   bool interrupt_runs = false;
+  bool terminate_runs = false;
   std::function<void(const Command&)> on_run;
   std::function<std::unique_ptr<LineReader>(const Command&)> open_batch;
 };
@@ -256,6 +258,19 @@ TEST(ShellProgram, EndedByCtrlCAsksWhetherToEndTheBatch) {
     EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"}), c.status);
     EXPECT_EQ(host.output, "\n" + kAsk + (c.answer == 'y' ? "Y\n" : "N\n") + c.tail);
   }
+}
+
+// A program killed from outside (SIGTERM, a hang-up) ends the batch without a
+// question: reading on would run the stale lines after it, such as the last
+// launch the menu wrote before it was killed.
+TEST(ShellProgram, EndedByTerminationEndsTheBatch) {
+  FakeHost host;
+  host.AddBatch("MAIN", {"@ECHO OFF", "SHOW", "ECHO after"});
+  host.AddCommand("SHOW", Command::Kind::kHostProgram);
+  host.terminate_runs = true;
+  Interpreter interpreter(&host);
+  EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"}), kTerminatedStatus);
+  EXPECT_EQ(host.output, "");
 }
 
 // The run's status is that of the last program, as a POSIX shell gives it,
