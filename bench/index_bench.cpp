@@ -8,9 +8,9 @@
 //     folder, the yardstick for IndexBuild;
 //   - PageLoad/<file>/<first|last>: LoadProgramDoc for the first and the last
 //     indexed program of each file, on the state OpenDocumentation with "/R"
-//     left (every marker indexed in memory). Run them without interleaving
-//     (--benchmark_filter=PageLoad): each file is indexed once per run of its
-//     loads, and any other benchmark in between makes that state stale.
+//     left (every marker indexed in memory). Run them apart from the build
+//     (--benchmark_filter=PageLoad): a file is indexed again, untimed,
+//     whenever the loads switch files or another benchmark ran in between.
 // Every run checks what it timed (entry count, first documentation line) and
 // reports an error instead of a figure when the result is wrong.
 //

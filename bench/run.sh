@@ -40,12 +40,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# In-process figures, five runs of each, medians kept: the index build and
-# the copy interleaved at random, then the page loads in order (each file is
-# indexed once before its loads).
+# In-process figures, five runs of each in random order, medians kept: the
+# index build with the copy, then the page loads (a file is indexed again
+# whenever the loads switch files, outside the timing).
 echo "bench: index build and copy, then page loads (about 400 MB in $work)" >&2
 mkdir -p "$work/inproc"
-for part in "build:IndexBuild|PlainCopy:true" "pages:PageLoad:false"; do
+for part in "build:IndexBuild|PlainCopy:true" "pages:PageLoad:true"; do
   IFS=: read -r name filter interleave <<<"$part"
   QX_BENCH_WORK="$work/inproc" "$build/qx_bench" --benchmark_filter="$filter" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving="$interleave" \
