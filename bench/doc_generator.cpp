@@ -131,9 +131,8 @@ std::string GeneratedProgramName(int index) {
   return name;
 }
 
-bool GenerateDocFile(const std::string& path, const DocGenOptions& options,
-                     DocGenResult* result, std::string* error,
-                     std::vector<std::string>* texts) {
+bool GenerateDocFile(const std::string& path, const DocGenOptions& options, DocGenResult* result,
+                     std::string* error, std::vector<std::string>* texts) {
   *result = DocGenResult();
   if (texts != nullptr) texts->clear();
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -153,8 +152,8 @@ bool GenerateDocFile(const std::string& path, const DocGenOptions& options,
   // Reserve room for the last program, which is as long as the first.
   const int64_t edge_bytes = out.bytes();
   while (out.bytes() + edge_bytes < options.target_bytes && index < 99998) {
-    WriteProgram(out, GeneratedProgramName(index++), 40 + rng.Below(21), rng,
-                 options.normalised, result, texts);
+    WriteProgram(out, GeneratedProgramName(index++), 40 + rng.Below(21), rng, options.normalised,
+                 result, texts);
   }
   {
     Rng edge(edge_seed);

@@ -43,8 +43,7 @@ std::string GeneratedProgramName(int index);
 /// path in `error` when it cannot be written (a partial file is removed).
 /// When `texts` is not null it receives each program's text lines joined
 /// with "\n" (for preview files), which costs memory for the whole file.
-bool GenerateDocFile(const std::string& path, const DocGenOptions& options,
-                     DocGenResult* result, std::string* error,
-                     std::vector<std::string>* texts = nullptr);
+bool GenerateDocFile(const std::string& path, const DocGenOptions& options, DocGenResult* result,
+                     std::string* error, std::vector<std::string>* texts = nullptr);
 
 #endif  // QX_BENCH_DOC_GENERATOR_H

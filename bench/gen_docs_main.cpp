@@ -54,16 +54,26 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Fail(flag + " wants a value");
       return argv[++i];
     };
-    if (flag == "--out") out = value();
-    else if (flag == "--bytes") options.target_bytes = NumberArg("--bytes", value(), 1, 2'000'000'000);
-    else if (flag == "--edge-lines") options.edge_program_lines = static_cast<int>(NumberArg("--edge-lines", value(), 1, 100'000));
-    else if (flag == "--normalised") options.normalised = true;
-    else if (flag == "--trailer") options.trailer = true;
-    else if (flag == "--programs") programs = NumberArg("--programs", value(), 0, 168);
-    else if (flag == "--programs-dir") programs_dir = value();
-    else if (flag == "--names-file") names_file = value();
-    else if (flag == "--preview-dir") preview_dir = value();
-    else Fail("unknown argument \"" + flag + "\" (see the comment at the top of gen_docs_main.cpp)");
+    if (flag == "--out")
+      out = value();
+    else if (flag == "--bytes")
+      options.target_bytes = NumberArg("--bytes", value(), 1, 2'000'000'000);
+    else if (flag == "--edge-lines")
+      options.edge_program_lines = static_cast<int>(NumberArg("--edge-lines", value(), 1, 100'000));
+    else if (flag == "--normalised")
+      options.normalised = true;
+    else if (flag == "--trailer")
+      options.trailer = true;
+    else if (flag == "--programs")
+      programs = NumberArg("--programs", value(), 0, 168);
+    else if (flag == "--programs-dir")
+      programs_dir = value();
+    else if (flag == "--names-file")
+      names_file = value();
+    else if (flag == "--preview-dir")
+      preview_dir = value();
+    else
+      Fail("unknown argument \"" + flag + "\" (see the comment at the top of gen_docs_main.cpp)");
   }
   if (out.empty()) Fail("--out FILE is required");
 
@@ -81,7 +91,8 @@ int main(int argc, char** argv) {
     const std::string& name = result.names[static_cast<size_t>(i)];
     names += name + "\n";
     if (!programs_dir.empty()) WriteWhole(programs_dir + "/" + name + ".COM", "");
-    if (!preview_dir.empty()) WriteWhole(preview_dir + "/" + name + ".TXT", texts[static_cast<size_t>(i)] + "\n");
+    if (!preview_dir.empty())
+      WriteWhole(preview_dir + "/" + name + ".TXT", texts[static_cast<size_t>(i)] + "\n");
   }
   if (!names_file.empty()) WriteWhole(names_file, names);
   std::printf("%s: %lld bytes, %zu programs\n", out.c_str(), static_cast<long long>(result.bytes),

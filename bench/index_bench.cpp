@@ -212,7 +212,8 @@ void BM_PlainCopy(benchmark::State& state) {
     if (in != nullptr && std::fclose(in) != 0) ok = false;
     if (out != nullptr && std::fclose(out) != 0) ok = false;
     if (!ok) {
-      state.SkipWithError(("copy to " + target.string() + " failed: " + std::strerror(errno)).c_str());
+      state.SkipWithError(
+          ("copy to " + target.string() + " failed: " + std::strerror(errno)).c_str());
       break;
     }
   }
@@ -255,8 +256,8 @@ void Cleanup() {
   if (g_bench.own_work) {
     fs::remove_all(g_bench.work, ec);
   } else {
-    for (const char* name : {"BIG.QXD", "BIG.BAK", "PAGES.QXD", "PAGES.BAK", "SMALL.QXD",
-                             "SMALL.BAK", "COPY.TMP"}) {
+    for (const char* name :
+         {"BIG.QXD", "BIG.BAK", "PAGES.QXD", "PAGES.BAK", "SMALL.QXD", "SMALL.BAK", "COPY.TMP"}) {
       fs::path found = FindHostFile(name);
       if (!found.empty()) fs::remove(found, ec);
     }
@@ -271,7 +272,8 @@ bool Setup() {
     fs::create_directories(g_bench.work, ec);
   } else {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qxbench.XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qxbench.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       std::fprintf(stderr, "qx_bench: cannot make a folder from %s: %s\n", pattern.c_str(),
                    std::strerror(errno));
@@ -281,7 +283,8 @@ bool Setup() {
     g_bench.own_work = true;
   }
   if (chdir(g_bench.work.c_str()) != 0 || setenv("QX_DRIVE_C", g_bench.work.c_str(), 1) != 0) {
-    std::fprintf(stderr, "qx_bench: cannot use %s: %s\n", g_bench.work.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "qx_bench: cannot use %s: %s\n", g_bench.work.c_str(),
+                 std::strerror(errno));
     return false;
   }
   DosError drives = InitDrives();
