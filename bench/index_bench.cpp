@@ -139,6 +139,9 @@ bool OpenForPages(DocFixture* doc) {
   fs::path backup = FindHostFile(Stem(doc->host_name) + ".BAK");
   if (!backup.empty()) fs::remove(backup, ec);
   if (!doc->error.empty()) return false;
+  // The build just wrote the whole file: let the kernel write it back now,
+  // so the loads time reading a settled file, not the flush of a fresh one.
+  ::sync();
   g_open_fixture = doc;
   return true;
 }
@@ -158,6 +161,7 @@ void BM_IndexBuild(benchmark::State& state) {
       break;
     }
     bytes = static_cast<int64_t>(fs::file_size(g_bench.work / g_bench.big.host_name));
+    ::sync();  // the previous run's writes go out before this one is timed
     g_open_fixture = nullptr;
     StartOpen(g_bench.big);
     SetConsoleBackend(&backend);
@@ -200,6 +204,7 @@ void BM_PlainCopy(benchmark::State& state) {
     std::error_code ec;
     fs::remove(target, ec);
     fs::path source = g_bench.work / g_bench.big.host_name;
+    ::sync();  // the previous run's writes go out before this one is timed
     state.ResumeTiming();
     FILE* in = std::fopen(source.c_str(), "rb");
     FILE* out = std::fopen(target.c_str(), "wb");
