@@ -69,6 +69,20 @@ DosError LastError() { return DosErrorFromErrno(errno); }
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// A folder whose owner-write bit is clear is read-only too: no name is made,
+// removed or renamed in it. As for files, the bits decide, not the caller's
+// rights, so this holds for root as well.
+bool IsReadOnlyFolder(const std::string& host_folder) {
+  struct stat st;
+  return ::stat(host_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsReadOnly(st);
+}
+
+// The folder that holds a host path.
+std::string HostFolderOf(const std::string& host_path) {
+  size_t slash = host_path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : host_path.substr(0, slash);
+}
+
 // Drops the read-ahead: the next read starts at file offset `offset`.
 DosError ReadFrom(Channel& ch, int64_t offset) {
   ch.buf_offset = offset;
@@ -173,11 +187,17 @@ DosError WriteAll(int fd, const char* data, size_t length) {
 }
 
 // Writes what is pending. What a failed write could not take is dropped, so
-// the failure is reported once.
+// the failure is reported once; the part of it that reached the end of the
+// file is cut off again, so a full disk never leaves half a line behind.
 DosError Flush(Channel& ch) {
   if (ch.pending.empty()) return DosError::kNone;
+  struct stat before;
+  bool at_end = ::fstat(ch.fd, &before) == 0 && before.st_size <= ch.write_pos;
   DosError error = WriteAll(ch.fd, ch.pending.data(), ch.pending.size());
-  if (error == DosError::kNone) ch.write_pos += static_cast<int64_t>(ch.pending.size());
+  if (error == DosError::kNone)
+    ch.write_pos += static_cast<int64_t>(ch.pending.size());
+  else if (at_end && ::ftruncate(ch.fd, ch.write_pos) == 0)
+    (void)::lseek(ch.fd, ch.write_pos, SEEK_SET);
   ch.pending.clear();
   return error;
 }
@@ -244,6 +264,8 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
       break;
   }
   if (mode != OpenMode::kInput && exists && IsReadOnly(st)) return DosError::kPermissionDenied;
+  if (mode != OpenMode::kInput && !exists && IsReadOnlyFolder(HostFolderOf(path.host_path)))
+    return DosError::kPermissionDenied;
   int fd = ::open(path.host_path.c_str(), flags, 0666);
   if (fd < 0) {
     if (errno == ENOENT) return mode == OpenMode::kInput ? DosError::kFileNotFound
@@ -389,13 +411,29 @@ DosError WriteRecords(int channel, int32_t n, std::string_view data) {
   if (ch == nullptr || ch->mode != OpenMode::kRecords) return DosError::kBadFileNumber;
   if (n <= 0) return DosError::kBadRecordNumber;
   int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordSize;
+  // A file that must grow is given its new size first, so that a full disk
+  // fails before any byte changes: the records go out whole or not at all.
+  struct stat st;
+  if (::fstat(ch->fd, &st) != 0) return LastError();
+  const int64_t old_size = st.st_size;
+  const int64_t new_end = offset + static_cast<int64_t>(data.size());
+  if (new_end > old_size) {
+    int failed = ::posix_fallocate(ch->fd, old_size, new_end - old_size);
+    if (failed != 0) {
+      (void)::ftruncate(ch->fd, old_size);
+      return DosErrorFromErrno(failed);
+    }
+  }
   const char* from = data.data();
   size_t left = data.size();
   while (left > 0) {
     ssize_t written = ::pwrite(ch->fd, from, left, offset);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return LastError();
-    if (written == 0) return DosError::kDiskFull;
+    if (written <= 0) {
+      DosError error = written == 0 ? DosError::kDiskFull : LastError();
+      if (new_end > old_size) (void)::ftruncate(ch->fd, old_size);
+      return error;
+    }
     from += written;
     left -= static_cast<size_t>(written);
     offset += written;
@@ -456,8 +494,8 @@ DosError DeleteFiles(std::string_view dos_pattern) {
     victims.push_back(file.host_path);
   }
   if (victims.empty()) return DosError::kFileNotFound;
-  // Nothing is deleted when one of the files is read-only.
-  if (read_only) return DosError::kPermissionDenied;
+  // Nothing is deleted when one of the files, or the folder, is read-only.
+  if (read_only || IsReadOnlyFolder(folder.host_path)) return DosError::kPermissionDenied;
   for (const std::string& victim : victims)
     if (::unlink(victim.c_str()) != 0 && errno != ENOENT) return LastError();
   return DosError::kNone;
@@ -476,6 +514,9 @@ DosError RenameFile(std::string_view from, std::string_view to) {
                      IsReadOnly(st);
     return read_only ? DosError::kPermissionDenied : DosError::kFileAlreadyExists;
   }
+  if (IsReadOnlyFolder(HostFolderOf(source.host_path)) ||
+      IsReadOnlyFolder(HostFolderOf(target.host_path)))
+    return DosError::kPermissionDenied;
   const char* old_name = source.host_path.c_str();
   const char* new_name = target.host_path.c_str();
   if (::renameat2(AT_FDCWD, old_name, AT_FDCWD, new_name, RENAME_NOREPLACE) == 0)
