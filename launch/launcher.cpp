@@ -158,11 +158,16 @@ void LaunchProgram(std::string_view Mode) {
   table.reserve(kRecordCount * kRecordSize);
   for (int n = 1; n <= kRecordCount; ++n) table += records[n] + kLineEnd;
 
+  // A QX.BAT that the open made is removed again when the write fails, so a
+  // failure leaves no empty batch file where there was none.
+  const bool existed = FileExists(batch_path);
   DosError error = OpenFile(kBatchChannel, batch_path, OpenMode::kRecords);
+  const bool created = error == DosError::kNone && !existed;
   if (error == DosError::kNone) error = WriteRecords(kBatchChannel, 1, table);
   DosError close_error = CloseChannel(kBatchChannel);
   if (error == DosError::kNone) error = close_error;
   if (error != DosError::kNone) {
+    if (created) (void)DeleteFiles(batch_path);
     if (quiet) RunTimeError(error, batch_path);
     ShowRefusal("Cannot write QX.BAT: " + DosErrorMessage(error, batch_path));
     return;
