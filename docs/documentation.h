@@ -19,6 +19,10 @@ inline constexpr int kBackupChannel = 3;
 /// and appends a trailer of the first 99 entries; IndexNames and
 /// IndexOffsets keep all of them for this run.
 ///
+/// A build cut off between the normaliser's two renames (DocFile missing, its
+/// backup and temporary file there) is taken up first: the backup goes back
+/// under DocFile's name and the index is built again.
+///
 /// When DocFile cannot be opened, DocAvailable is 0, the index stays empty,
 /// nothing is shown and DocLines line 0 holds the "NO DOCUMENTATION FILE
 /// EXISTS" text. Any later file failure ends the process (RunTimeError).
@@ -33,7 +37,8 @@ void OpenDocumentation();
 /// backup is deleted (a failure ignored) and the files renamed only when it
 /// is whole. Any failure removes the temporary file, leaves DocFile as it was
 /// and ends the process with the error and the file it concerns; a backup
-/// that cannot be deleted gives "File already exists".
+/// that cannot be deleted gives "File already exists". A DocFile that cannot
+/// be written (read-only) ends the process before anything is written.
 void NormaliseDocumentation();
 
 /// Fills DocLines with the highlighted program's documentation, then calls

@@ -95,6 +95,25 @@ void BuildIndex() {
   OpenForReading();
 }
 
+// The backup's and the temporary file's names: the documentation file's with
+// its extension (the last four characters) replaced.
+Text Sibling(std::string_view extension) {
+  const Text& doc = Menu.DocFile;
+  return doc.substr(0, doc.size() >= 4 ? doc.size() - 4 : 0) + Text(extension);
+}
+
+// A build cut off between its two renames (the process killed there) left
+// the previous text as the backup and the new one as the temporary file, and
+// no documentation file. The previous text is put back under its own name and
+// the temporary file removed, so this start builds the index as though that
+// build had never begun.
+void TakeUpCutOffBuild() {
+  const Text backup = Sibling(".BAK");
+  const Text temp = Sibling(".$$$");
+  if (FileExists(Menu.DocFile) || !FileExists(backup) || !FileExists(temp)) return;
+  if (RenameFile(backup, Menu.DocFile) == DosError::kNone) (void)DeleteFiles(temp);
+}
+
 }  // namespace
 
 void OpenDocumentation() {
@@ -102,6 +121,7 @@ void OpenDocumentation() {
   Menu.IndexOffsets.clear();
   ClearDocLines();
   Menu.DocAvailable = kTrue;
+  TakeUpCutOffBuild();
   // The one guarded open: without the file the run goes on without
   // documentation.
   if (OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput) != DosError::kNone) {
