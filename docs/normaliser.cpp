@@ -169,6 +169,10 @@ void NormaliseDocumentation() {
   const Text backup_path = WithExtension(doc_path, ".BAK");
   const Text temp_path = WithExtension(doc_path, ".$$$");
 
+  // A documentation file that cannot be written (read-only) is left as it
+  // is: the rewrite would put a writable file in its place.
+  Check(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
+  Check(CloseChannel(kDocChannel), doc_path);
   Check(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
   if (DosError error = OpenFile(kDocChannel, temp_path, OpenMode::kOutput);
       error != DosError::kNone)
