@@ -1,8 +1,11 @@
 // DOS file channels over host file descriptors.
 //
 // A channel reads through a large buffer: a line is found with memchr over
-// the buffered bytes and copied into the caller's string in a few appends,
-// so reading costs one system call per buffer, not per byte or line. Written
+// the buffered bytes and copied into the caller's string in a few appends
+// (or, by ReadLineView, not copied at all), so reading costs one system call
+// per buffer, not per byte or line. After a positioning the first read is
+// small and each refill doubles, up to the whole buffer: a page load after a
+// positioning reads about what it needs, a long read soon reads large. Written
 // lines gather in a buffer of the same size and go out in large writes;
 // records go out at once, one positioned write each, and never move the read
 // position. Read-only files are those whose owner-write bit is clear: the
@@ -25,6 +28,8 @@
 namespace {
 
 constexpr size_t kReadChunk = 128 * 1024;
+// The first read after a positioning.
+constexpr size_t kFirstReadAfterPosition = 4 * 1024;
 constexpr size_t kWriteChunk = 128 * 1024;
 constexpr char kCtrlZ = 26;
 // Appending looks for a Ctrl-Z ending the file within its last 128 bytes.
@@ -42,6 +47,9 @@ struct Channel {
   size_t end = 0;
   int64_t buf_offset = 0;
   bool eof = false;
+  // How much the next refill asks for: kFirstReadAfterPosition after a
+  // positioning, doubled on each refill up to kReadChunk.
+  size_t next_read = kReadChunk;
   // The next NUL and the next Ctrl-Z at or after pos (end when none), found
   // once per buffer rather than once per line: most text holds neither.
   size_t next_nul = 0;
@@ -52,6 +60,8 @@ struct Channel {
   // Writing: bytes not yet written, which go to file offset write_pos.
   std::string pending;
   int64_t write_pos = 0;
+  // ReadLineView's line when it cannot be a view into buf.
+  std::string view_line;
 };
 
 Channel g_channels[kMaxChannel + 1];
@@ -89,6 +99,7 @@ DosError ReadFrom(Channel& ch, int64_t offset) {
   ch.pos = ch.end = 0;
   ch.eof = false;
   ch.carry_lf = false;
+  ch.next_read = kFirstReadAfterPosition;
   if (::lseek(ch.fd, offset, SEEK_SET) < 0) return LastError();
   return DosError::kNone;
 }
@@ -106,8 +117,10 @@ DosError Refill(Channel& ch, bool* got) {
   ch.pos = ch.end = 0;
   *got = false;
   if (ch.eof) return DosError::kNone;
+  size_t want = ch.next_read;
+  ch.next_read = std::min(kReadChunk, want * 2);
   for (;;) {
-    ssize_t n = ::read(ch.fd, ch.buf.get(), kReadChunk);
+    ssize_t n = ::read(ch.fd, ch.buf.get(), want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return LastError();
     if (n == 0) {
@@ -158,6 +171,27 @@ DosError TakeLineFeed(Channel& ch) {
   DosError error = PeekByte(ch, &next);
   if (error == DosError::kNone && next == '\n') ++ch.pos;
   return error;
+}
+
+// The usual line in one step: when it lies whole in the buffer, its CR and
+// the byte after that CR too, holds no NUL or Ctrl-Z and does not end in an
+// LF (which would make the CR text), *line views it where it lies and the
+// read position moves past its CR (and LF). False, with nothing consumed,
+// when any of that fails; ReadLine's general road then reads the line.
+bool TakeWholeLine(Channel& ch, std::string_view* line) {
+  if (ch.carry_lf || ch.pos >= ch.end) return false;
+  const char* from = ch.buf.get() + ch.pos;
+  size_t available = std::min(ch.end - ch.pos, kMaxLineLength);
+  const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
+  if (cr == nullptr) return false;
+  auto span = static_cast<size_t>(cr - from);
+  size_t after = ch.pos + span + 1;
+  if (after >= ch.end || ch.buf[after] == '\0') return false;
+  if (span > 0 && cr[-1] == '\n') return false;
+  if (ch.pos + span > NextSpecial(ch)) return false;
+  *line = std::string_view(from, span);
+  ch.pos = ch.buf[after] == '\n' ? after + 1 : after;
+  return true;
 }
 
 void AppendWithoutNuls(std::string* line, const char* from, size_t length) {
@@ -291,6 +325,7 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
   ch.buf_offset = 0;
   ch.eof = false;
   ch.carry_lf = false;
+  ch.next_read = kReadChunk;
   ch.pending.clear();
   if (Sequential(mode)) ch.pending.reserve(kWriteChunk + kMaxLineLength + 2);
   ch.write_pos = start;
@@ -307,6 +342,11 @@ bool ChannelIsOpen(int channel) { return OpenChannel(channel) != nullptr; }
 DosError ReadLine(int channel, std::string* line) {
   Channel* ch = OpenChannel(channel);
   if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
+  std::string_view whole;
+  if (TakeWholeLine(*ch, &whole)) {
+    line->assign(whole);
+    return DosError::kNone;
+  }
   line->clear();
   int next = 0;
   DosError error = PeekByte(*ch, &next);
@@ -360,6 +400,15 @@ DosError ReadLine(int channel, std::string* line) {
     }
     return TakeLineFeed(*ch);
   }
+}
+
+DosError ReadLineView(int channel, std::string_view* line) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
+  if (TakeWholeLine(*ch, line)) return DosError::kNone;
+  DosError error = ReadLine(channel, &ch->view_line);
+  *line = ch->view_line;
+  return error;
 }
 
 bool AtEnd(int channel) {

@@ -45,6 +45,13 @@ bool ChannelIsOpen(int channel);
 /// without CR is still returned. kInputPastEnd when nothing is left.
 [[nodiscard]] DosError ReadLine(int channel, std::string* line);
 
+/// ReadLine without the copy: the same line by the same rules (pieces of
+/// kMaxLineLength for longer lines), as a view into the channel's buffer, or
+/// into text the channel keeps when the line does not lie whole in it. The
+/// view stays valid until the next call on the channel (a read, AtEnd,
+/// SetPosition, a close).
+[[nodiscard]] DosError ReadLineView(int channel, std::string_view* line);
+
 /// True when the next read would meet the end of the file or a Ctrl-Z (and
 /// for a channel that is not open).
 bool AtEnd(int channel);

@@ -41,18 +41,30 @@ class DosFilesTest : public ::testing::Test {
   }
   bool Exists(const std::string& name) { return std::filesystem::exists(dir_.path() / name); }
 
-  // Every line of a file, read while AtEnd says more follows; the read after
-  // the last must report the end.
-  std::vector<std::string> ReadAll(const std::string& name) {
+  // Every line of a file, read while AtEnd says more follows, from byte
+  // `position` (counted from 1) on; the read after the last must report the
+  // end. ReadLineView must give the same lines as ReadLine.
+  std::vector<std::string> ReadAll(const std::string& name, int32_t position = 0,
+                                   size_t most = 100) {
+    std::vector<std::string> lines = ReadAllWith(name, position, most, false);
+    EXPECT_EQ(ReadAllWith(name, position, most, true), lines) << "ReadLineView";
+    return lines;
+  }
+  std::vector<std::string> ReadAllWith(const std::string& name, int32_t position, size_t most,
+                                       bool views) {
     std::vector<std::string> lines;
     EXPECT_EQ(OpenFile(2, name, OpenMode::kInput), DosError::kNone);
-    std::string line;
-    while (!AtEnd(2)) {
-      EXPECT_EQ(ReadLine(2, &line), DosError::kNone);
-      lines.push_back(line);
-      if (lines.size() > 100) break;
+    if (position > 0) {
+      EXPECT_EQ(SetPosition(2, position), DosError::kNone);
     }
-    EXPECT_EQ(ReadLine(2, &line), DosError::kInputPastEnd);
+    std::string line;
+    std::string_view view;
+    while (!AtEnd(2)) {
+      EXPECT_EQ(views ? ReadLineView(2, &view) : ReadLine(2, &line), DosError::kNone);
+      lines.emplace_back(views ? view : line);
+      if (lines.size() > most) break;
+    }
+    EXPECT_EQ(views ? ReadLineView(2, &view) : ReadLine(2, &line), DosError::kInputPastEnd);
     EXPECT_EQ(CloseChannel(2), DosError::kNone);
     return lines;
   }
@@ -207,6 +219,27 @@ TEST_F(DosFilesTest, SizeAndPositionDoNotDisturbReading) {
   EXPECT_EQ(line, "llo");
   ASSERT_EQ(SetPosition(2, 100), DosError::kNone);
   EXPECT_EQ(ReadLine(2, &line), DosError::kInputPastEnd);
+}
+
+// After a positioning the reads start small and grow, so their buffer ends
+// fall in other places than those of a read from the start: whatever the
+// place, the lines are those of a file that begins there.
+TEST_F(DosFilesTest, ReadingAfterAPositionIsReadingAFileThatStartsThere) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 70000; ++i) {
+    bytes += std::string(static_cast<size_t>(i * 37 % 300), static_cast<char>('a' + i % 26));
+    if (i % 17 == 0) bytes += std::string("\0n\nl\n\r", 6);  // a NUL, an LF, a CR after it
+    bytes += i % 5 == 0 ? "\r" : "\r\n";
+  }
+  bytes += std::string(40000, 'L') + "\r\nlast";
+  dir_.Write("BIG.TXT", bytes);
+  const auto size = static_cast<int32_t>(bytes.size());
+  for (int32_t position : {1, 2, 4095, 4096, 4097, 4098, 12287, 12288, 12289, 28000, 61441,
+                           size - 40010, size}) {
+    SCOPED_TRACE(position);
+    dir_.Write("PART.TXT", bytes.substr(static_cast<size_t>(position - 1)));
+    EXPECT_EQ(ReadAll("BIG.TXT", position, 5000), ReadAll("PART.TXT", 0, 5000));
+  }
 }
 
 TEST_F(DosFilesTest, DeleteMatchesWildcardsWithoutRegardToCase) {
