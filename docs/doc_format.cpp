@@ -2,7 +2,9 @@
 #include "docs/doc_format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "host/process.h"
 
@@ -16,6 +18,47 @@ constexpr size_t kNameLength = 8;
 Text ToEntryWidth(Text text) {
   text.resize(kEntryWidth, ' ');
   return text;
+}
+
+// An index of fewer entries is scanned: that is as quick as the table.
+constexpr size_t kTableMinEntries = 64;
+// Entries compared with their copies before the table is used: the first,
+// the last and some evenly between.
+constexpr size_t kSampledEntries = 16;
+
+// The table of MakeEntryTable: open addressing over a power of two of
+// slots, each 0 (free) or an entry's number + 1, the first entry of each name
+// only. `names` and `size` are where the text it was made for lies.
+struct EntryTable {
+  const char* names = nullptr;
+  size_t size = 0;
+  std::vector<uint32_t> slots;
+  size_t mask = 0;
+  std::vector<size_t> sample_at;  // byte positions of the sampled entries
+  Text samples;                   // their 10 characters each, as made
+};
+EntryTable g_table;
+
+uint64_t HashOfEntry(const char* entry) {
+  uint64_t head = 0;
+  uint16_t tail = 0;
+  std::memcpy(&head, entry, sizeof head);
+  std::memcpy(&tail, entry + sizeof head, sizeof tail);
+  uint64_t h = (head ^ (static_cast<uint64_t>(tail) << 47)) * 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 31);
+}
+
+bool SameEntry(const char* a, const char* b) { return std::memcmp(a, b, kEntryWidth) == 0; }
+
+// True when `names` is still the text the table was made for, as far as its
+// place, its length and its sampled entries tell.
+bool TableServes(std::string_view names) {
+  if (g_table.slots.empty() || names.data() != g_table.names || names.size() != g_table.size)
+    return false;
+  for (size_t i = 0; i < g_table.sample_at.size(); ++i)
+    if (!SameEntry(names.data() + g_table.sample_at[i], g_table.samples.data() + i * kEntryWidth))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -53,7 +96,41 @@ Text EntriesOfTrailerLine(std::string_view line) {
   return Text(entries) + Text(kEntryWidth, ' ');
 }
 
+void MakeEntryTable(std::string_view names) {
+  g_table = EntryTable();
+  size_t entries = names.size() / kEntryWidth;
+  if (entries < kTableMinEntries) return;
+  size_t slots = 1;
+  while (slots < 2 * entries) slots *= 2;
+  g_table.slots.assign(slots, 0);
+  g_table.mask = slots - 1;
+  for (size_t k = 0; k < entries; ++k) {
+    const char* entry = names.data() + k * kEntryWidth;
+    size_t at = HashOfEntry(entry) & g_table.mask;
+    while (g_table.slots[at] != 0 &&
+           !SameEntry(names.data() + (g_table.slots[at] - 1) * kEntryWidth, entry))
+      at = (at + 1) & g_table.mask;
+    // The first entry of a name stays; a later one with the same name is
+    // never found, as in a scan.
+    if (g_table.slots[at] == 0) g_table.slots[at] = static_cast<uint32_t>(k + 1);
+  }
+  for (size_t i = 0; i < kSampledEntries; ++i) {
+    size_t at = (entries - 1) * i / (kSampledEntries - 1) * kEntryWidth;
+    g_table.sample_at.push_back(at);
+    g_table.samples.append(names.substr(at, kEntryWidth));
+  }
+  g_table.names = names.data();
+  g_table.size = names.size();
+}
+
 int64_t FindEntry(std::string_view names, std::string_view cell) {
+  if (cell.size() != kEntryWidth) return -1;
+  if (TableServes(names)) {
+    size_t at = HashOfEntry(cell.data()) & g_table.mask;
+    for (uint32_t slot; (slot = g_table.slots[at]) != 0; at = (at + 1) & g_table.mask)
+      if (SameEntry(names.data() + (slot - 1) * kEntryWidth, cell.data())) return slot - 1;
+    return -1;
+  }
   for (size_t pos = 0; pos + kEntryWidth <= names.size(); pos += kEntryWidth)
     if (names.substr(pos, kEntryWidth) == cell) return static_cast<int64_t>(pos / kEntryWidth);
   return -1;

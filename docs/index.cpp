@@ -131,5 +131,6 @@ void OpenDocumentation() {
     return;
   }
   if (!TakeIndexFromTrailer()) BuildIndex();
+  MakeEntryTable(Menu.IndexNames);
   ReportTextStorage(0);
 }

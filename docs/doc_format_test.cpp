@@ -1,0 +1,87 @@
+// The index lookup: the first entry equal to a cell, whether the entry table
+// serves or the entries are scanned, and never a stale table.
+#include "docs/doc_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Entry(const std::string& name) {
+  std::string entry = name;
+  entry.resize(kEntryWidth, ' ');
+  return entry;
+}
+
+// The first entry equal to `cell`, by plain comparison.
+int64_t FirstEqual(const std::string& names, const std::string& cell) {
+  for (size_t k = 0; (k + 1) * kEntryWidth <= names.size(); ++k)
+    if (names.compare(k * kEntryWidth, kEntryWidth, cell) == 0) return static_cast<int64_t>(k);
+  return -1;
+}
+
+// 600 entries: names that repeat (the first must be found), one that is part
+// of another, blank and lower-case ones, and a partial entry at the end.
+std::string ManyNames() {
+  std::string names;
+  for (int k = 0; k < 600; ++k) {
+    if (k % 7 == 3)
+      names += Entry("P" + std::to_string(k / 2));  // the name of an earlier entry
+    else if (k % 50 == 10)
+      names += Entry("");
+    else if (k % 50 == 20)
+      names += Entry("lower" + std::to_string(k));
+    else
+      names += Entry("P" + std::to_string(k));
+  }
+  names += Entry("LIST");
+  names += "PARTIAL";
+  return names;
+}
+
+std::vector<std::string> Cells(const std::string& names) {
+  std::vector<std::string> cells = {Entry("ST"), Entry("LIS"), Entry("ABSENT"), Entry("PARTIAL"),
+                                    Entry("P")};
+  for (size_t k = 0; (k + 1) * kEntryWidth <= names.size(); ++k)
+    cells.push_back(names.substr(k * kEntryWidth, kEntryWidth));
+  return cells;
+}
+
+TEST(FindEntryTest, FindsTheFirstEqualEntryWithTheTableAndWithout) {
+  const std::string names = ManyNames();
+  for (bool table : {true, false}) {
+    SCOPED_TRACE(table ? "table" : "scan");
+    MakeEntryTable(table ? names : std::string_view());
+    for (const std::string& cell : Cells(names))
+      EXPECT_EQ(FindEntry(names, cell), FirstEqual(names, cell)) << "\"" << cell << "\"";
+    EXPECT_EQ(FindEntry(names, "P1"), -1);  // not a whole entry
+  }
+  MakeEntryTable({});
+}
+
+TEST(FindEntryTest, AChangedIndexIsNeverLookedUpInAStaleTable) {
+  auto expect_first_equal = [](const std::string& names) {
+    for (const std::string& cell : Cells(names))
+      EXPECT_EQ(FindEntry(names, cell), FirstEqual(names, cell)) << "\"" << cell << "\"";
+  };
+  // The same text at another place, and a longer one.
+  const std::string names = ManyNames();
+  MakeEntryTable(names);
+  expect_first_equal(std::string(names));
+  expect_first_equal(names + Entry("EXTRA"));
+  // The text the table was made for, rewritten in place: its entries in
+  // reverse order.
+  std::string reversed = names.substr(0, names.size() - 7);
+  MakeEntryTable(reversed);
+  for (size_t a = 0, b = reversed.size() - kEntryWidth; a < b; a += kEntryWidth, b -= kEntryWidth)
+    std::swap_ranges(reversed.begin() + static_cast<std::ptrdiff_t>(a),
+                     reversed.begin() + static_cast<std::ptrdiff_t>(a + kEntryWidth),
+                     reversed.begin() + static_cast<std::ptrdiff_t>(b));
+  expect_first_equal(reversed);
+  MakeEntryTable({});
+}
+
+}  // namespace
