@@ -122,6 +122,15 @@ void ConsoleModel::NextZone() {
   ++generation_;
 }
 
+void ConsoleModel::PutCells(int row, int col, std::string_view text) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) return;
+  size_t room = static_cast<size_t>(kCols + 1 - col);
+  ConsoleCell* cell = &cells_[row - 1][col - 1];
+  for (size_t i = 0; i < text.size() && i < room; ++i)
+    cell[i] = ConsoleCell{static_cast<uint8_t>(text[i]), attr_};
+  ++generation_;
+}
+
 std::string ConsoleModel::RowText(int row) const {
   std::string text(kCols, ' ');
   for (int c = 0; c < kCols; ++c) text[c] = static_cast<char>(cells_[row - 1][c].ch);
@@ -146,7 +155,13 @@ std::string ConsoleModel::Dump() const {
 
 ConsoleModel& TheConsole() { return g_console; }
 
-void SetConsoleBackend(ConsoleBackend* backend) { g_backend = backend; }
+void SetConsoleBackend(ConsoleBackend* backend) {
+  g_backend = backend;
+  // The interval counts from here too: a start-up quicker than it shows its
+  // first frame whole, at the first key read, not a part drawn before it.
+  g_present.last_present = std::chrono::steady_clock::now();
+  g_present.ops_since_check = 0;
+}
 
 ConsoleBackend* CurrentConsoleBackend() { return g_backend; }
 
@@ -173,6 +188,11 @@ void SetColours(int fg, int bg) { g_console.SetColours(fg, bg); }
 
 void WriteText(std::string_view text, bool newline) {
   g_console.Write(text, newline);
+  MaybePresent();
+}
+
+void WriteAt(int row, int col, std::string_view text) {
+  g_console.PutCells(row, col, text);
   MaybePresent();
 }
 

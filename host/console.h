@@ -56,6 +56,12 @@ class ConsoleModel {
   void NewLine();
   /// Counts a bell for the backend to sound.
   void RingBell() { ++bells_; }
+  /// Puts `text` into the cells of `row` from column `col` on, one byte a
+  /// cell in the current colours, with no tab, bell or line rule: what
+  /// Write gives for such bytes where they fit in the row. Cut at column 80;
+  /// the cursor does not move. For a writer that changes a few cells of a
+  /// row very often.
+  void PutCells(int row, int col, std::string_view text);
 
   const ConsoleCell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
   /// The 80 bytes of a row.
@@ -129,6 +135,9 @@ void MoveCursor(int row, int col);
 void MoveCursor(int row, int col, bool visible, int first_line, int last_line);
 void SetColours(int fg, int bg);
 void WriteText(std::string_view text, bool newline = false);
+/// ConsoleModel::PutCells on the console: a few cells of a row rewritten
+/// without moving the cursor, as cheap as the model makes it.
+void WriteAt(int row, int col, std::string_view text);
 void TabTo(int col);
 void NextZone();
 /// Integers into a format text: each run of "#" is a field as wide as the

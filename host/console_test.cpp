@@ -113,6 +113,12 @@ const RuleCase kRules[] = {
     {"NextZone after column 71 is a new line too", 12, 75,
      [](ConsoleModel& m) { m.NextZone(); },
      0, {}, 13, 1},
+    {"PutCells puts bytes as they are; the cursor stays", 5, 10,
+     [](ConsoleModel& m) { m.PutCells(6, 4, "ab\tc\a"); },
+     0, {{6, "R06ab\tc\a"}}, 5, 10},
+    {"PutCells is cut at column 80", 24, 80,
+     [](ConsoleModel& m) { m.PutCells(7, 78, "abcdef"); },
+     0, {{7, "R07" + std::string(74, ' ') + "abc"}}, 24, 80},
 };
 // clang-format on
 
@@ -182,6 +188,12 @@ TEST(ConsoleTest, OperationsOnTheProcessConsole) {
   WriteFormatted("## of ###", {123, 45}, true);
   EXPECT_EQ(Trimmed(TheConsole().RowText(1)), "%123 of  45");
   EXPECT_EQ(TheConsole().row(), 2);
+  SetColours(7, 0);
+  WriteAt(1, 3, "99");
+  EXPECT_EQ(Trimmed(TheConsole().RowText(1)), "%199 of  45");
+  EXPECT_EQ(TheConsole().RowColours(1).substr(0, 6), "RRNNRR");
+  EXPECT_EQ(TheConsole().row(), 2);
+  SetColours(0, 7);
 
   unsigned bells = TheConsole().bells();
   int presents = backend.presents;
