@@ -8,6 +8,8 @@
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
 #include "docs/documentation.h"
+#include "docs/index_builder.h"
+#include "docs/normaliser.h"
 #include "host/console.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
@@ -50,42 +52,13 @@ bool TakeIndexFromTrailer() {
   return true;
 }
 
-// Normalises the file, indexes every marker of its indexed part, appends the
-// trailer and leaves the file open for reading.
+// Normalises the file and indexes every marker of its indexed part in the
+// same pass, appends the trailer and leaves the file open for reading.
 void BuildIndex() {
   Check(CloseChannel(kDocChannel), Menu.DocFile);
-  NormaliseDocumentation();
-  OpenForReading();
-  MoveCursor(kBuildRow, 1);
-  WriteText(kBuildingIndex, true);
+  IndexBuilder index;
+  NormaliseAndIndex(&index);
 
-  Menu.IndexNames.clear();
-  Menu.IndexOffsets.clear();
-  // The normalised file ends every line with CR LF and holds no CR, LF or
-  // NUL, so the running sum of length + 2 is the byte position of the next
-  // line. Kept in 64 bits so it cannot wrap.
-  int64_t offset = 0;
-  Text line;
-  while (!AtEnd(kDocChannel)) {
-    ReadDocLine(&line);
-    offset += static_cast<int64_t>(line.size()) + 2;
-    LineKind kind = KindOfLine(line);
-    if (kind == LineKind::kText) continue;
-    if (kind == LineKind::kDirective) {
-      if (line.starts_with(kEndOfIndexedPart)) break;
-      continue;
-    }
-    Text name = NameEntry(line);
-    Text position = OffsetEntry(offset);
-    MoveCursor(kBuildRow, kMarkerColumn);
-    WriteText(name);
-    NextZone();
-    WriteText(position, true);
-    Menu.IndexNames += name;
-    Menu.IndexOffsets += position;
-  }
-
-  Check(CloseChannel(kDocChannel), Menu.DocFile);
   Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kAppend), Menu.DocFile);
   // The trailer holds the first 99 entries; the index in memory keeps them
   // all for this run.
@@ -115,6 +88,34 @@ void TakeUpCutOffBuild() {
 }
 
 }  // namespace
+
+void IndexBuilder::Start() {
+  Menu.IndexNames.clear();
+  Menu.IndexOffsets.clear();
+  offset_ = 0;
+  stopped_ = false;
+  MoveCursor(kBuildRow, 1);
+  WriteText(kBuildingIndex, true);
+}
+
+void IndexBuilder::TakeAtLine(std::string_view line) {
+  LineKind kind = KindOfLine(line);
+  if (kind == LineKind::kText) return;
+  if (kind == LineKind::kDirective) {
+    if (line.starts_with(kEndOfIndexedPart)) stopped_ = true;
+    return;
+  }
+  Text name = NameEntry(line);
+  Text position = OffsetEntry(offset_);
+  MoveCursor(kBuildRow, kMarkerColumn);
+  WriteText(name);
+  NextZone();
+  WriteText(position, true);
+  Menu.IndexNames += name;
+  Menu.IndexOffsets += position;
+}
+
+void IndexBuilder::Finish() { MoveCursor(kBuildRow + 1, 1); }
 
 void OpenDocumentation() {
   Menu.IndexNames.clear();

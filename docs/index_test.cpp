@@ -2,6 +2,12 @@
 // the trailer read back, the roads that rebuild it, and the markers entered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
 #include "docs/doc_format.h"
 #include "docs/doc_test_fixture.h"
 #include "docs/documentation.h"
@@ -171,6 +177,121 @@ TEST_F(IndexTest, TrailerHoldsTheFirst99MarkersAndThisRunAllOfThem) {
   EXPECT_EQ(Menu.IndexNames.size(), 994u);
   EXPECT_EQ(text_of("P099"), "Text of P099");
   EXPECT_EQ(text_of("P110"), kNoDocumentation);
+}
+
+// What the build leaves: the file, the index in memory, the screen and the
+// cursor.
+struct BuildResult {
+  std::string doc, names, offsets, screen;
+  int row = 0, col = 0;
+  bool operator==(const BuildResult&) const = default;
+};
+
+// The bytes of the file at `path` below the drive folder, its last name in
+// any case.
+std::string ReadAnyCase(const std::filesystem::path& folder, std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string found = entry.path().filename().string();
+    std::transform(found.begin(), found.end(), found.begin(), ::toupper);
+    if (found == name) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return "(no " + name + ")";
+}
+
+// The build in two passes, as a plain reading of it goes: the normaliser,
+// then the file it wrote read back line by line for its markers, each shown
+// on row 4, and the trailer appended.
+void BuildInTwoPasses() {
+  NormaliseDocumentation();
+  ASSERT_EQ(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), DosError::kNone);
+  MoveCursor(4, 1);
+  WriteText("Building Index, Please Wait", true);
+  int64_t offset = 0;
+  std::string line;
+  while (!AtEnd(kDocChannel)) {
+    ASSERT_EQ(ReadLine(kDocChannel, &line), DosError::kNone);
+    offset += static_cast<int64_t>(line.size()) + 2;
+    if (KindOfLine(line) == LineKind::kText) continue;
+    if (KindOfLine(line) == LineKind::kDirective) {
+      if (line.starts_with("@@@\\EOD")) break;
+      continue;
+    }
+    MoveCursor(4, 30);
+    WriteText(NameEntry(line));
+    NextZone();
+    WriteText(OffsetEntry(offset), true);
+    Menu.IndexNames += NameEntry(line);
+    Menu.IndexOffsets += OffsetEntry(offset);
+  }
+  ASSERT_EQ(CloseChannel(kDocChannel), DosError::kNone);
+  ASSERT_EQ(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kAppend), DosError::kNone);
+  ASSERT_EQ(WriteLine(kDocChannel, TrailerLine(kNamesLinePrefix, Menu.IndexNames)),
+            DosError::kNone);
+  ASSERT_EQ(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)),
+            DosError::kNone);
+  ASSERT_EQ(CloseChannel(kDocChannel), DosError::kNone);
+}
+
+// The build indexes the lines as the normaliser writes them, in one pass:
+// file, index, screen and cursor are those of reading the new file back.
+TEST_F(IndexTest, OnePassBuildsWhatTwoPassesBuild) {
+  std::string many;
+  for (int k = 0; k < 400; ++k)
+    many += "@@@P" + std::to_string(k % 150) + "\r\n         text " + std::to_string(k) +
+            "  \r\nmore\x01text\r\n@@@\\\r\n";
+  std::string deep = "TOOLS";
+  for (int level = 0; level < 5; ++level) deep += "\\DOCSDEEP";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string folder = "TOOLS";  // the documentation file's, below C:
+  } cases[] = {
+      {"the worked example", CrLf(kWorkedExample) + CrLf({"@@@AFTER", "text"})},
+      {"markers changed by the normaliser",
+       CrLf({"        @@@TAB", "@@@A\x01" "B  ", "@@@   C\x1A", "x"}) + "@@@D"},
+      {"LF only, CR after LF, NUL", std::string("@@@L\nx\n\rb\r\n@@@M\0N\r\nz\r", 21)},
+      {"a line of 40,000 characters in pieces",
+       "@@@LONG\r\n" + std::string(40000, 'x') + "  \r\n@@@NEXT\r\n"},
+      {"an old trailer and what follows it",
+       CrLf({"@@@A", "a"}) + Padded("@@@\\PGMS  A", 1000) + "\r\n@@@B\r\n"},
+      {"\"@@@\\EO D\" is no end", CrLf({"@@@\\EO\x01" "D", "@@@X", "@@@\\EOD", "@@@Y"})},
+      {"400 markers", many},
+      {"empty", ""},
+      {"a message over rows 2 and 3", CrLf(kWorkedExample), deep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = dir_.path() / std::regex_replace(c.folder, std::regex("\\\\"), "/");
+    std::filesystem::create_directories(folder);
+    auto build = [&](bool two_passes) {
+      Restart();
+      Menu.DocFile = "C:\\" + c.folder + "\\DOC.QXD";
+      Menu.RebuildIndex = kTrue;
+      std::filesystem::remove(folder / "DOC.BAK");
+      dir_.Write((folder / "DOC.QXD").lexically_relative(dir_.path()).string(), c.bytes);
+      // At start-up the scan's message stands on row 1.
+      MoveCursor(2, 1);
+      if (two_passes)
+        BuildInTwoPasses();
+      else
+        OpenDocumentation();
+      CloseAllChannels();
+      return BuildResult{ReadAnyCase(folder, "DOC.QXD"), Menu.IndexNames, Menu.IndexOffsets,
+                         TheConsole().Dump(), TheConsole().row(), TheConsole().col()};
+    };
+    const BuildResult two = build(true);
+    const BuildResult one = build(false);
+    EXPECT_EQ(one.doc, two.doc);
+    EXPECT_EQ(one.names, two.names);
+    EXPECT_EQ(one.offsets, two.offsets);
+    EXPECT_EQ(one.screen, two.screen);
+    EXPECT_EQ(one.row, two.row);
+    EXPECT_EQ(one.col, two.col);
+  }
 }
 
 TEST_F(IndexTest, WithoutTheFileTheRunGoesOnWithoutDocumentation) {

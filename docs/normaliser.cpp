@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
 #include "docs/documentation.h"
+#include "docs/index_builder.h"
 #include "host/console.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
@@ -35,6 +37,23 @@ constexpr size_t kBlock = 16;
 inline unsigned char ControlToBlank(unsigned char code) {
   bool control = static_cast<unsigned char>(code - 1) < 31 && code != kTab;
   return control ? static_cast<unsigned char>(kBlank) : code;
+}
+
+inline unsigned IsControl(unsigned char code) {
+  return static_cast<unsigned>(static_cast<unsigned char>(code - 1) < 31) &
+         static_cast<unsigned>(code != kTab);
+}
+
+// True when the bytes hold a code from 1 to 31 other than tab. Only looks,
+// in blocks without branches that the compiler turns into a few vector
+// instructions: most lines hold no control code.
+bool HasControlCode(const unsigned char* bytes, size_t size) {
+  unsigned found = 0;
+  size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock)
+    for (size_t j = 0; j < kBlock; ++j) found |= IsControl(bytes[i + j]);
+  for (; i < size; ++i) found |= IsControl(bytes[i]);
+  return found != 0;
 }
 
 // The documentation file's path with its extension (the last four
@@ -81,6 +100,25 @@ LineChanges NormaliseLine(Text* line) {
   return changes;
 }
 
+LineChanges NormaliseView(std::string_view* line, Text* scratch) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line->data());
+  size_t size = line->size();
+  size_t lead = 0;
+  while (lead < size && lead < kTabGroup && bytes[lead] == kBlank) ++lead;
+  if (lead == kTabGroup || HasControlCode(bytes, size)) {
+    scratch->assign(*line);
+    LineChanges changes = NormaliseLine(scratch);
+    *line = *scratch;
+    return changes;
+  }
+  LineChanges changes;
+  size_t kept = size;
+  while (kept > 0 && bytes[kept - 1] == kBlank) --kept;
+  changes.trimmed = kept != size;
+  line->remove_suffix(size - kept);
+  return changes;
+}
+
 ProgressRow::ProgressRow() {
   // The format is split once into its fields: the text before each run of
   // "#" and the run's width.
@@ -123,48 +161,71 @@ std::string_view ProgressRow::Format(int32_t processed, int32_t trimmed, int32_t
   return row_;
 }
 
-void ProgressRow::Show(int32_t processed, int32_t trimmed, int32_t tabbed) {
-  const int32_t values[kFields] = {processed, trimmed, tabbed};
-  // Only the fields whose count changed are written, when every field keeps
-  // its width; the line break after the last one leaves the cursor where
-  // writing the whole row would.
-  char text[kFields][kFieldTextSize];
-  size_t length[kFields] = {};
-  bool same_layout = shown_;
-  int last_changed = -1;
-  for (int i = 0; i < kFields && same_layout; ++i) {
-    if (values[i] == shown_values_[i]) continue;
-    length[i] = FieldText(i, values[i], text[i]);
-    same_layout = length[i] == shown_lengths_[i];
-    last_changed = i;
-  }
-  if (!same_layout) {
-    MoveCursor(kProgressRowNumber, 1);
-    WriteText(Format(processed, trimmed, tabbed), true);
-    for (int i = 0; i < kFields; ++i) {
-      shown_values_[i] = values[i];
-      shown_lengths_[i] = FieldText(i, values[i], text[i]);
-    }
-    shown_ = true;
-    return;
-  }
+void ProgressRow::ShowWhole(const int32_t* values) {
+  MoveCursor(kProgressRowNumber, 1);
+  WriteText(Format(values[0], values[1], values[2]), true);
   size_t column = 1;
   for (int i = 0; i < kFields; ++i) {
-    column += fields_[i].before.size();
-    if (values[i] != shown_values_[i]) {
-      MoveCursor(kProgressRowNumber, static_cast<int>(column));
-      WriteText(std::string_view(text[i], length[i]), i == last_changed);
-      shown_values_[i] = values[i];
-    }
-    column += shown_lengths_[i];
+    Field& field = fields_[i];
+    column += field.before.size();
+    field.value = values[i];
+    field.length = FieldText(i, values[i], field.text);
+    field.column = static_cast<int>(column);
+    column += field.length;
   }
-  if (last_changed < 0) {
-    MoveCursor(kProgressRowNumber, static_cast<int>(column + tail_.size()));
-    WriteText("", true);
-  }
+  shown_ = true;
 }
 
-void NormaliseDocumentation() {
+bool ProgressRow::CountUp(Field* field, size_t* first) {
+  size_t at = field->length;
+  while (at > 0 && field->text[at - 1] == '9') --at;
+  if (at == 0) return false;  // all nines: one more digit
+  char& c = field->text[at - 1];
+  if (c == kBlank)
+    c = '1';  // the padding gives room for the new digit
+  else if (c >= '0' && c <= '8')
+    ++c;
+  else
+    return false;  // "%": the count is already wider than its field
+  std::fill(field->text + at, field->text + field->length, '0');
+  *first = at - 1;
+  return true;
+}
+
+void ProgressRow::Show(int32_t processed, int32_t trimmed, int32_t tabbed) {
+  const int32_t values[kFields] = {processed, trimmed, tabbed};
+  if (!shown_) {
+    ShowWhole(values);
+    return;
+  }
+  for (int i = 0; i < kFields; ++i) {
+    Field& field = fields_[i];
+    if (values[i] == field.value) continue;
+    size_t first = 0;
+    bool one_up =
+        field.value < std::numeric_limits<int32_t>::max() && values[i] == field.value + 1;
+    if (!one_up || !CountUp(&field, &first)) {
+      char text[kFieldTextSize];
+      size_t length = FieldText(i, values[i], text);
+      if (length != field.length) {
+        // The field grows or shrinks, and what follows it moves.
+        ShowWhole(values);
+        return;
+      }
+      while (first < length && text[first] == field.text[first]) ++first;
+      std::copy(text, text + length, field.text);
+    }
+    field.value = values[i];
+    WriteAt(kProgressRowNumber, field.column + static_cast<int>(first),
+            std::string_view(field.text + first, field.length - first));
+  }
+  // Where writing the row and a line break leaves the cursor.
+  MoveCursor(kProgressRowNumber + 1, 1);
+}
+
+void NormaliseDocumentation() { NormaliseAndIndex(nullptr); }
+
+void NormaliseAndIndex(IndexBuilder* index) {
   const Text& doc_path = Menu.DocFile;
   const Text backup_path = WithExtension(doc_path, ".BAK");
   const Text temp_path = WithExtension(doc_path, ".$$$");
@@ -178,6 +239,7 @@ void NormaliseDocumentation() {
       error != DosError::kNone)
     Abandon(error, temp_path, temp_path);
   WriteText(Text(kRemovingMessage) + doc_path, true);
+  if (index != nullptr) index->Start();
 
   // Counted in 32 bits: a file of more than 32,767 lines shows its counts in
   // full rather than wrapping below 0.
@@ -185,19 +247,27 @@ void NormaliseDocumentation() {
   int32_t trimmed = 0;
   int32_t tabbed = 0;
   ProgressRow progress;
-  Text line;
+  // Lines are views into the backup channel's buffer where they lie whole in
+  // it, and only a line that changes more than its end is copied.
+  std::string_view line;
+  Text scratch;
   while (!AtEnd(kBackupChannel)) {
-    if (DosError error = ReadLine(kBackupChannel, &line); error != DosError::kNone)
+    if (DosError error = ReadLineView(kBackupChannel, &line); error != DosError::kNone)
       Abandon(error, doc_path, temp_path);
     if (line.starts_with(kTrailerStart)) break;
     ++processed;
-    LineChanges changes = NormaliseLine(&line);
+    LineChanges changes = NormaliseView(&line, &scratch);
     trimmed += changes.trimmed;
     tabbed += changes.tabbed;
     if (DosError error = WriteLine(kDocChannel, line); error != DosError::kNone)
       Abandon(error, temp_path, temp_path);
+    // The line as written: it holds no CR, LF, NUL or Ctrl-Z (the reader
+    // drops NULs, the rest became blanks), so reading the new file back
+    // would give this very line, and the index may be built from it here.
+    if (index != nullptr) index->Take(line);
     progress.Show(processed, trimmed, tabbed);
   }
+  if (index != nullptr) index->Finish();
   if (DosError error = CloseChannel(kDocChannel); error != DosError::kNone)
     Abandon(error, temp_path, temp_path);
   if (DosError error = CloseChannel(kBackupChannel); error != DosError::kNone)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 
 #include "docs/doc_format.h"
 #include "docs/doc_test_fixture.h"
@@ -64,19 +65,35 @@ TEST(ProgressRowTest, LeavesTheScreenAsWriteFormattedDoes) {
     MoveCursor(3, 1);
     WriteText(std::string(70, 'w'));
   };
-  start();
-  ProgressRow row;
-  const int32_t last = 123456;
-  for (int32_t n = 1; n <= last; ++n) row.Show(n, n / 2, n / 20000);
-  const std::string shown = TheConsole().Dump();
-  const int shown_row = TheConsole().row(), shown_col = TheConsole().col();
+  using Counts = std::array<int32_t, 3>;
+  struct Case {
+    const char* name;
+    int32_t lines;
+    std::function<Counts(int32_t)> counts;  // the counts after line n
+  } cases[] = {
+      {"counts one up, now and then", 123456, [](int32_t n) { return Counts{n, n / 2, n / 20000}; }},
+      {"a count outgrows its field", 100123, [](int32_t n) { return Counts{n, n, 0}; }},
+      {"counts that jump", 30000, [](int32_t n) { return Counts{n * 7, n % 1000, n * 3 / 2}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    ProgressRow row;
+    for (int32_t n = 1; n <= c.lines; ++n) {
+      Counts v = c.counts(n);
+      row.Show(v[0], v[1], v[2]);
+    }
+    const std::string shown = TheConsole().Dump();
+    const int shown_row = TheConsole().row(), shown_col = TheConsole().col();
 
-  start();
-  MoveCursor(3, 1);
-  WriteFormatted(kProgressFormat, {last, last / 2, last / 20000}, true);
-  EXPECT_EQ(shown, TheConsole().Dump());
-  EXPECT_EQ(shown_row, TheConsole().row());
-  EXPECT_EQ(shown_col, TheConsole().col());
+    start();
+    Counts last = c.counts(c.lines);
+    MoveCursor(3, 1);
+    WriteFormatted(kProgressFormat, {last[0], last[1], last[2]}, true);
+    EXPECT_EQ(shown, TheConsole().Dump());
+    EXPECT_EQ(shown_row, TheConsole().row());
+    EXPECT_EQ(shown_col, TheConsole().col());
+  }
 }
 
 class NormaliserTest : public DocTest {};

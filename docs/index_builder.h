@@ -1,0 +1,42 @@
+// The index of OpenDocumentation's build road, made while the normaliser
+// writes the new file: every line it writes is handed over as it is written,
+// so the new file is never read back for its markers.
+//
+// The offsets and the screen are those of indexing the written file on a
+// second pass: the offset of a marker is the running sum of length + 2 of the
+// lines written up to and including it; markers count until the first
+// "@@@\EOD" line; "Building Index, Please Wait" stands on row 4, each
+// marker's name entry at column 30 of that row and its offset entry in the
+// next zone (column 43), and the cursor ends on row 5, column 1.
+#ifndef QX_DOCS_INDEX_BUILDER_H
+#define QX_DOCS_INDEX_BUILDER_H
+
+#include <cstdint>
+#include <string_view>
+
+#include "docs/doc_format.h"
+
+class IndexBuilder {
+ public:
+  /// Empties IndexNames and IndexOffsets and prints "Building Index, Please
+  /// Wait" on row 4, then a line break.
+  void Start();
+  /// The next line of the new file, as written without its CR LF.
+  void Take(std::string_view line) {
+    if (stopped_) return;
+    offset_ += static_cast<int64_t>(line.size()) + 2;
+    // Only a line that begins "@@@" is a marker or a directive.
+    if (!line.empty() && line[0] == kMarkerStart[0]) TakeAtLine(line);
+  }
+  /// After the last line: the cursor where the second pass would leave it.
+  void Finish();
+
+ private:
+  void TakeAtLine(std::string_view line);
+
+  // Kept in 64 bits so that it cannot wrap.
+  int64_t offset_ = 0;
+  bool stopped_ = false;  // "@@@\EOD" was met
+};
+
+#endif  // QX_DOCS_INDEX_BUILDER_H
