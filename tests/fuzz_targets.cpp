@@ -125,14 +125,17 @@ class FuzzInput {
   size_t pos_ = 0;
 };
 
-// A file's bytes from the input: a run of one byte, which may be long (past
-// the 32,767 characters of a line, past the reader's 128 KiB buffer), put
-// into the rest of the input at a chosen place. Header: run length code,
-// run byte, place (2 bytes). A code under 0xC0 is the length itself; from
-// 0xC0 on it is (code - 0xBF) x 4096 plus 16 x the next byte.
+// A file's bytes from the input: a run of one byte put into the rest of the
+// input at a chosen place. Header: run code, run byte, place (2 bytes). A code
+// under 0xF0 is the run's length; the 16 codes from 0xF0 on make a long run
+// within 2 KiB either side of 32, 64, 128 or 256 KiB (a line past 32,767
+// characters, a file past the reader's 128 KiB buffer): the base minus 2048
+// plus 16 x the next byte.
 std::string StretchedFile(FuzzInput& in) {
+  constexpr size_t kLongBases[] = {32768, 65536, 131072, 262144};
   uint8_t code = in.Byte();
-  size_t run = code < 0xC0 ? code : (static_cast<size_t>(code - 0xBF) << 12) + 16u * in.Byte();
+  size_t run = code;
+  if (code >= 0xF0) run = kLongBases[code & 3] - 2048 + 16u * in.Byte();
   char run_byte = static_cast<char>(in.Byte());
   uint32_t place = in.Number(2);
   std::string rest = in.Rest();

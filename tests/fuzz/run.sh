@@ -7,10 +7,11 @@
 # FUZZ_SECONDS  time per target (default 60)
 # FUZZ_JOBS     targets run at once (default 1)
 # FUZZ_BUILD    build folder (default build-fuzz)
-# FUZZ_MERGE=1  afterwards, replace each committed corpus by the smallest set
-#               of inputs that covers what the committed corpus and the run's
-#               corpus cover together (files named crash-*, leak-*, timeout-*
-#               or oom-* are always kept)
+# FUZZ_MERGE=1  afterwards, replace each committed corpus by a small set of
+#               inputs that reaches every code edge the committed corpus and
+#               the run's corpus reach together (edges, not hit counts, so it
+#               stays a few dozen files; crash-*, leak-*, timeout-* and oom-*
+#               files are always kept)
 #
 # Each run starts from the committed corpus, tests/fuzz/corpus/<target>/, and
 # grows its own copy in the build folder. An input that breaks a promise,
@@ -72,7 +73,7 @@ wait
 if [ "${FUZZ_MERGE:-0}" = 1 ]; then
   for target in "${targets[@]}"; do
     merged=$(mktemp -d)
-    "$build/fuzz_$target" -merge=1 -max_len=8192 -timeout=30 "$merged" \
+    "$build/fuzz_$target" -set_cover_merge=1 -use_counters=0 -max_len=8192 -timeout=30 "$merged" \
       "$corpus_root/$target" "$build/corpus/$target" >"$build/logs/$target.merge.log" 2>&1
     find "$corpus_root/$target" -type f ! -name 'crash-*' ! -name 'leak-*' \
       ! -name 'timeout-*' ! -name 'oom-*' -delete
