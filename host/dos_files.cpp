@@ -1,26 +1,35 @@
 // DOS file channels over host file descriptors.
 //
-// A channel reads through a large buffer: a line is found with memchr over
-// the buffered bytes and copied into the caller's string in a few appends
-// (or, by ReadLineView, not copied at all), so reading costs one system call
-// per buffer, not per byte or line. After a positioning the first read is
-// small and each refill doubles, up to the whole buffer: a page load after a
-// positioning reads about what it needs, a long read soon reads large. Written
-// lines gather in a buffer of the same size and go out in large writes;
-// records go out at once, one positioned write each, and never move the read
-// position. Read-only files are those whose owner-write bit is clear: the
-// mode bits are checked here, since the host would let root write anyway.
+// A channel reads through a large buffer, so reading costs one system call
+// per buffer, not per byte or line. Each buffer read is classified once, 64
+// bytes a step, by which bytes are below 32: the end of the usual line (no
+// control code, NUL, Ctrl-Z or LF before its CR) is then found in a few
+// instructions, and the line copied into the caller's string (or, by
+// ReadLineView, not copied at all); any other line takes the general road.
+// After a positioning the first read is small and each refill doubles, up to
+// the whole buffer: a page load after a positioning reads about what it
+// needs, a long read soon reads large. Written lines gather in a larger
+// buffer and go out in large writes that end on a chunk boundary of the
+// file; records go out at once, one positioned write each, and never move
+// the read position. Both buffers start on a page boundary. Read-only files
+// are those whose owner-write bit is clear: the mode bits are checked here,
+// since the host would let root write anyway.
 #include "host/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "host/dos_drives.h"
@@ -30,10 +39,31 @@ namespace {
 constexpr size_t kReadChunk = 128 * 1024;
 // The first read after a positioning.
 constexpr size_t kFirstReadAfterPosition = 4 * 1024;
-constexpr size_t kWriteChunk = 128 * 1024;
+// The read buffer is classified in blocks of 64 bytes, and has room for a
+// last block that reaches past the end of what was read.
+constexpr size_t kBlock = 64;
+constexpr size_t kBlocks = kReadChunk / kBlock + 3;
+// Not yet looked for (next_nul, next_ctrl_z).
+constexpr size_t kNotSought = SIZE_MAX;
+constexpr size_t kWriteChunk = 512 * 1024;
 constexpr char kCtrlZ = 26;
 // Appending looks for a Ctrl-Z ending the file within its last 128 bytes.
 constexpr int64_t kCtrlZWindow = 128;
+// The buffers start on a page: the kernel copies into a buffer at some
+// offsets within a page (16 bytes past it, where a plain allocation of this
+// size lands) several times slower than into an aligned one.
+constexpr size_t kBufferAlign = 4096;
+// Room for the written lines: a whole write chunk and the longest line.
+constexpr size_t kWriteRoom = kWriteChunk + kMaxLineLength + 2;
+
+struct AlignedDelete {
+  void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kBufferAlign}); }
+};
+using Buffer = std::unique_ptr<char[], AlignedDelete>;
+
+Buffer NewBuffer(size_t size) {
+  return Buffer(static_cast<char*>(::operator new[](size, std::align_val_t{kBufferAlign})));
+}
 
 struct Channel {
   bool open = false;
@@ -42,7 +72,7 @@ struct Channel {
   std::string dos_path;
   // Reading: the unread bytes are buf[pos, end); buf[0] is at file offset
   // buf_offset. `eof` is set when a read met the physical end.
-  std::unique_ptr<char[]> buf;
+  Buffer buf;
   size_t pos = 0;
   size_t end = 0;
   int64_t buf_offset = 0;
@@ -50,16 +80,26 @@ struct Channel {
   // How much the next refill asks for: kFirstReadAfterPosition after a
   // positioning, doubled on each refill up to kReadChunk.
   size_t next_read = kReadChunk;
-  // The next NUL and the next Ctrl-Z at or after pos (end when none), found
-  // once per buffer rather than once per line: most text holds neither.
-  size_t next_nul = 0;
-  size_t next_ctrl_z = 0;
+  // below[k] has bit j set where byte 64k + j of buf is below 32, and every
+  // bit from `end` on set (two words more), so a search for such a byte
+  // always stops.
+  std::unique_ptr<uint64_t[]> below;
+  // The next NUL and the next Ctrl-Z at or after pos (end when none), sought
+  // once per buffer at most, and only when a line holds a byte below 32.
+  size_t next_nul = kNotSought;
+  size_t next_ctrl_z = kNotSought;
   // The last piece of an overlong line ended in an LF, so a CR that starts
   // the next piece belongs to the line.
   bool carry_lf = false;
-  // Writing: bytes not yet written, which go to file offset write_pos.
-  std::string pending;
+  // Writing: out[0, out_size) are bytes not yet written, which go to file
+  // offset write_pos; out holds out_room bytes.
+  Buffer out;
+  size_t out_size = 0;
+  size_t out_room = 0;
   int64_t write_pos = 0;
+  // What was written up to this file offset is whole lines (a write that
+  // ends on a chunk boundary may end inside a line).
+  int64_t whole_end = 0;
   // ReadLineView's line when it cannot be a view into buf.
   std::string view_line;
 };
@@ -111,6 +151,58 @@ size_t Find(const Channel& ch, size_t from, char byte) {
   return at == nullptr ? ch.end : static_cast<size_t>(static_cast<const char*>(at) - base);
 }
 
+// The bits of the 64 bytes at `from` that are below 32 (bit j for byte j).
+uint64_t BlockBelow32(const char* from) {
+  uint64_t bits = 0;
+#if defined(__SSE2__)
+  // Unsigned bytes at most 31 are those that the minimum with 31 leaves.
+  const __m128i limit = _mm_set1_epi8(31);
+  for (int part = 0; part < 4; ++part) {
+    __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(from) + part);
+    auto mask = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes)));
+    bits |= static_cast<uint64_t>(mask) << (16 * part);
+  }
+#else
+  for (size_t j = 0; j < kBlock; ++j)
+    bits |= static_cast<uint64_t>(static_cast<unsigned char>(from[j]) < 32) << j;
+#endif
+  return bits;
+}
+
+// Fills ch.below for the bytes just read: the whole buffer is looked at once,
+// sixty-four bytes a step, so that finding a line's end costs a few
+// instructions and no loop over its bytes.
+void ClassifyBlocks(Channel& ch) {
+  const char* base = ch.buf.get();
+  size_t blocks = (ch.end + kBlock - 1) / kBlock;
+  for (size_t k = 0; k < blocks; ++k) ch.below[k] = BlockBelow32(base + k * kBlock);
+  // What lies past the end counts as below 32: a search stops there.
+  size_t tail = ch.end % kBlock;
+  if (tail != 0) ch.below[blocks - 1] |= ~uint64_t{0} << tail;
+  ch.below[blocks] = ch.below[blocks + 1] = ~uint64_t{0};
+}
+
+// The place of the first byte below 32 at or after `from` in the buffer, or
+// a place at or past ch.end when there is none before it. The 128 bits from
+// `from` on are taken from three words without a branch (most lines are
+// shorter), and only a longer run is searched word by word.
+size_t NextBelow32(const Channel& ch, size_t from) {
+  size_t k = from / kBlock;
+  unsigned shift = from % kBlock;
+  const uint64_t* below = ch.below.get();
+  // (x << 1) << (63 - shift) is x << (64 - shift), and 0 for a shift of 0.
+  uint64_t low = (below[k] >> shift) | ((below[k + 1] << 1) << (63 - shift));
+  uint64_t high = (below[k + 1] >> shift) | ((below[k + 2] << 1) << (63 - shift));
+  size_t first = static_cast<size_t>(std::countr_zero(low)) +
+                 (low == 0 ? static_cast<size_t>(std::countr_zero(high)) : 0);
+  if (first < 2 * kBlock) return from + first;
+  k += 2;
+  uint64_t bits = below[k];
+  while (bits == 0) bits = below[++k];
+  return k * kBlock + static_cast<size_t>(std::countr_zero(bits));
+}
+
 // Reads the next buffer once the last is used up; *got is false at the end.
 DosError Refill(Channel& ch, bool* got) {
   ch.buf_offset += static_cast<int64_t>(ch.end);
@@ -128,8 +220,8 @@ DosError Refill(Channel& ch, bool* got) {
       return DosError::kNone;
     }
     ch.end = static_cast<size_t>(n);
-    ch.next_nul = Find(ch, 0, '\0');
-    ch.next_ctrl_z = Find(ch, 0, kCtrlZ);
+    ch.next_nul = ch.next_ctrl_z = kNotSought;
+    ClassifyBlocks(ch);
     *got = true;
     return DosError::kNone;
   }
@@ -137,8 +229,9 @@ DosError Refill(Channel& ch, bool* got) {
 
 // The first NUL or Ctrl-Z at or after pos, from the positions kept in ch.
 size_t NextSpecial(Channel& ch) {
-  if (ch.next_nul < ch.pos) ch.next_nul = Find(ch, ch.pos, '\0');
-  if (ch.next_ctrl_z < ch.pos) ch.next_ctrl_z = Find(ch, ch.pos, kCtrlZ);
+  if (ch.next_nul == kNotSought || ch.next_nul < ch.pos) ch.next_nul = Find(ch, ch.pos, '\0');
+  if (ch.next_ctrl_z == kNotSought || ch.next_ctrl_z < ch.pos)
+    ch.next_ctrl_z = Find(ch, ch.pos, kCtrlZ);
   return std::min(ch.next_nul, ch.next_ctrl_z);
 }
 
@@ -176,12 +269,33 @@ DosError TakeLineFeed(Channel& ch) {
 // The usual line in one step: when it lies whole in the buffer, its CR and
 // the byte after that CR too, holds no NUL or Ctrl-Z and does not end in an
 // LF (which would make the CR text), *line views it where it lies and the
-// read position moves past its CR (and LF). False, with nothing consumed,
-// when any of that fails; ReadLine's general road then reads the line.
-bool TakeWholeLine(Channel& ch, std::string_view* line) {
+// read position moves past its CR (and LF). *plain tells that the line holds
+// no byte below 32 at all. False, with nothing consumed, when any of that
+// fails; ReadLine's general road then reads the line.
+bool TakeWholeLine(Channel& ch, std::string_view* line, bool* plain) {
+  *plain = false;
   if (ch.carry_lf || ch.pos >= ch.end) return false;
   const char* from = ch.buf.get() + ch.pos;
   size_t available = std::min(ch.end - ch.pos, kMaxLineLength);
+  // Most lines hold nothing below 32 before their CR: the classified blocks
+  // give the end of such a line at once, and tell that it holds no NUL,
+  // Ctrl-Z, LF or tab.
+  size_t first = NextBelow32(ch, ch.pos) - ch.pos;
+  if (first < available && from[first] == '\r') {
+    size_t after = ch.pos + first + 1;
+    if (after >= ch.end) return false;
+    // A branch, not a select: the next line's place then does not wait for
+    // this byte to be loaded, since an LF almost always follows.
+    if (ch.buf[after] == '\n') [[likely]] {
+      ch.pos = after + 1;
+    } else {
+      if (ch.buf[after] == '\0') return false;
+      ch.pos = after;
+    }
+    *line = std::string_view(from, first);
+    *plain = true;
+    return true;
+  }
   const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
   if (cr == nullptr) return false;
   auto span = static_cast<size_t>(cr - from);
@@ -220,21 +334,33 @@ DosError WriteAll(int fd, const char* data, size_t length) {
   return DosError::kNone;
 }
 
-// Writes what is pending. What a failed write could not take is dropped, so
-// the failure is reported once; the part of it that reached the end of the
-// file is cut off again, so a full disk never leaves half a line behind.
-DosError Flush(Channel& ch) {
-  if (ch.pending.empty()) return DosError::kNone;
+// Writes the first `count` pending bytes, of which the first `whole` are
+// whole lines; the rest stays pending. What a failed write could not take is
+// dropped with all that is pending, so the failure is reported once; when the
+// file ended where the write began, it is cut back to its last whole line,
+// so no part of the failed write, nor of a line begun by the write before,
+// stays in it: a full disk never leaves half a line behind.
+DosError Flush(Channel& ch, size_t count, size_t whole) {
+  if (count == 0) return DosError::kNone;
   struct stat before;
   bool at_end = ::fstat(ch.fd, &before) == 0 && before.st_size <= ch.write_pos;
-  DosError error = WriteAll(ch.fd, ch.pending.data(), ch.pending.size());
-  if (error == DosError::kNone)
-    ch.write_pos += static_cast<int64_t>(ch.pending.size());
-  else if (at_end && ::ftruncate(ch.fd, ch.write_pos) == 0)
-    (void)::lseek(ch.fd, ch.write_pos, SEEK_SET);
-  ch.pending.clear();
+  DosError error = WriteAll(ch.fd, ch.out.get(), count);
+  if (error == DosError::kNone) {
+    ch.whole_end = ch.write_pos + static_cast<int64_t>(whole);
+    ch.write_pos += static_cast<int64_t>(count);
+    std::memmove(ch.out.get(), ch.out.get() + count, ch.out_size - count);
+    ch.out_size -= count;
+    return DosError::kNone;
+  }
+  if (at_end && ::ftruncate(ch.fd, ch.whole_end) == 0 &&
+      ::lseek(ch.fd, ch.whole_end, SEEK_SET) >= 0)
+    ch.write_pos = ch.whole_end;
+  ch.out_size = 0;
   return error;
 }
+
+// Writes all that is pending: whole lines.
+DosError Flush(Channel& ch) { return Flush(ch, ch.out_size, ch.out_size); }
 
 // Where appending starts: after the last byte, or on the first Ctrl-Z within
 // the last 128 bytes. The Ctrl-Z and whatever follows it are cut off, since
@@ -320,15 +446,23 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
   ch.mode = mode;
   ch.fd = fd;
   ch.dos_path = path.dos_path;
-  if (Readable(mode) && !ch.buf) ch.buf = std::make_unique<char[]>(kReadChunk);
+  if (Readable(mode) && !ch.buf) {
+    // Zeroed once, so the bytes past the end of a read are never unset.
+    ch.buf = NewBuffer(kBlocks * kBlock);
+    std::memset(ch.buf.get(), 0, kBlocks * kBlock);
+    ch.below = std::make_unique<uint64_t[]>(kBlocks);
+  }
   ch.pos = ch.end = 0;
   ch.buf_offset = 0;
   ch.eof = false;
   ch.carry_lf = false;
   ch.next_read = kReadChunk;
-  ch.pending.clear();
-  if (Sequential(mode)) ch.pending.reserve(kWriteChunk + kMaxLineLength + 2);
-  ch.write_pos = start;
+  ch.out_size = 0;
+  if (Sequential(mode) && ch.out_room < kWriteRoom) {
+    ch.out = NewBuffer(kWriteRoom);
+    ch.out_room = kWriteRoom;
+  }
+  ch.write_pos = ch.whole_end = start;
   return DosError::kNone;
 }
 
@@ -343,7 +477,8 @@ DosError ReadLine(int channel, std::string* line) {
   Channel* ch = OpenChannel(channel);
   if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
   std::string_view whole;
-  if (TakeWholeLine(*ch, &whole)) {
+  bool plain = false;
+  if (TakeWholeLine(*ch, &whole, &plain)) {
     line->assign(whole);
     return DosError::kNone;
   }
@@ -402,10 +537,13 @@ DosError ReadLine(int channel, std::string* line) {
   }
 }
 
-DosError ReadLineView(int channel, std::string_view* line) {
+DosError ReadLineView(int channel, std::string_view* line, bool* plain) {
   Channel* ch = OpenChannel(channel);
   if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
-  if (TakeWholeLine(*ch, line)) return DosError::kNone;
+  bool whole_plain = false;
+  bool whole = TakeWholeLine(*ch, line, &whole_plain);
+  if (plain != nullptr) *plain = whole_plain;
+  if (whole) return DosError::kNone;
   DosError error = ReadLine(channel, &ch->view_line);
   *line = ch->view_line;
   return error;
@@ -419,12 +557,38 @@ bool AtEnd(int channel) {
   return next < 0 || next == kCtrlZ;
 }
 
-DosError WriteLine(int channel, std::string_view text) {
+DosError WriteLine(int channel, std::string_view text) { return WriteLine(channel, {}, text); }
+
+DosError WriteLine(int channel, std::string_view head, std::string_view text) {
   Channel* ch = OpenChannel(channel);
   if (ch == nullptr || !Sequential(ch->mode)) return DosError::kBadFileNumber;
-  ch->pending.append(text);
-  ch->pending.append("\r\n", 2);
-  if (ch->pending.size() >= kWriteChunk) return Flush(*ch);
+  size_t need = head.size() + text.size() + 2;
+  if (need > ch->out_room - ch->out_size) {
+    // Only a text longer than any line gets here: more room, the pending
+    // bytes kept.
+    size_t room = std::max(2 * ch->out_room, ch->out_size + need);
+    Buffer more = NewBuffer(room);
+    std::memcpy(more.get(), ch->out.get(), ch->out_size);
+    ch->out = std::move(more);
+    ch->out_room = room;
+  }
+  const size_t line_start = ch->out_size;
+  char* at = ch->out.get() + ch->out_size;
+  if (!head.empty()) std::memcpy(at, head.data(), head.size());
+  at += head.size();
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\r';
+  at[text.size() + 1] = '\n';
+  ch->out_size += need;
+  // Whole chunks go out, ending on a chunk boundary of the file: the kernel
+  // takes writes of whole pages quicker. The boundary falls inside this line
+  // (or at its end): the lines before it are whole.
+  if (ch->out_size >= kWriteChunk) {
+    auto ahead = static_cast<size_t>((ch->write_pos + static_cast<int64_t>(ch->out_size)) %
+                                     static_cast<int64_t>(kWriteChunk));
+    size_t count = ch->out_size - ahead;
+    return Flush(*ch, count, ahead == 0 ? count : std::min(line_start, count));
+  }
   return DosError::kNone;
 }
 
@@ -435,7 +599,7 @@ DosError FileSize(int channel, int32_t* size) {
   if (::fstat(ch->fd, &st) != 0) return LastError();
   int64_t length = st.st_size;
   if (Sequential(ch->mode))
-    length = std::max(length, ch->write_pos + static_cast<int64_t>(ch->pending.size()));
+    length = std::max(length, ch->write_pos + static_cast<int64_t>(ch->out_size));
   // DOS sizes are 32-bit signed; a larger host file is nothing it can hold.
   if (length > INT32_MAX) return DosError::kDeviceIoError;
   *size = static_cast<int32_t>(length);
@@ -451,7 +615,7 @@ DosError SetPosition(int channel, int32_t position) {
   DosError error = Flush(*ch);
   if (error != DosError::kNone) return error;
   if (::lseek(ch->fd, offset, SEEK_SET) < 0) return LastError();
-  ch->write_pos = offset;
+  ch->write_pos = ch->whole_end = offset;
   return DosError::kNone;
 }
 
@@ -499,7 +663,7 @@ DosError CloseChannel(int channel) {
   ch->open = false;
   ch->fd = -1;
   ch->dos_path.clear();
-  ch->pending.clear();
+  ch->out_size = 0;
   ch->pos = ch->end = 0;
   return error;
 }

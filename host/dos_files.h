@@ -49,8 +49,10 @@ bool ChannelIsOpen(int channel);
 /// kMaxLineLength for longer lines), as a view into the channel's buffer, or
 /// into text the channel keeps when the line does not lie whole in it. The
 /// view stays valid until the next call on the channel (a read, AtEnd,
-/// SetPosition, a close).
-[[nodiscard]] DosError ReadLineView(int channel, std::string_view* line);
+/// SetPosition, a close). *plain, when asked for, is true when the line
+/// holds no byte below 32 (no tab, no control code); false says it may.
+[[nodiscard]] DosError ReadLineView(int channel, std::string_view* line,
+                                    bool* plain = nullptr);
 
 /// True when the next read would meet the end of the file or a Ctrl-Z (and
 /// for a channel that is not open).
@@ -58,6 +60,8 @@ bool AtEnd(int channel);
 
 /// Writes the text, then CR LF; never wrapped.
 [[nodiscard]] DosError WriteLine(int channel, std::string_view text);
+/// WriteLine of `head` followed by `text`, without joining them first.
+[[nodiscard]] DosError WriteLine(int channel, std::string_view head, std::string_view text);
 
 /// The file's length in bytes; the read position does not move.
 [[nodiscard]] DosError FileSize(int channel, int32_t* size);

@@ -373,7 +373,8 @@ TEST_F(DosFilesTest, WritesPastTheFileLimitAreDiskFull) {
        [] {
          if (OpenFile(4, "FULL.TXT", OpenMode::kOutput) != DosError::kNone)
            return DosError::kNone;
-         for (int i = 0; i < 2000; ++i) {
+         // More than the write buffer holds (512 KiB), so a write goes out.
+         for (int i = 0; i < 20000; ++i) {
            DosError error = WriteLine(4, std::string(78, 'x'));
            if (error != DosError::kNone) return error;
          }
@@ -392,6 +393,31 @@ TEST_F(DosFilesTest, WritesPastTheFileLimitAreDiskFull) {
     EXPECT_EQ(status, static_cast<int>(DosError::kDiskFull));
   }
   EXPECT_STREQ(DosErrorName(DosError::kDiskFull), "Disk full");
+}
+
+// Written lines go out in chunks that end on a chunk boundary of the file,
+// inside a line; when a later write fails, the file is cut back to its last
+// whole line, never left with half of one.
+TEST_F(DosFilesTest, AFullDiskLeavesOnlyWholeLines) {
+  const std::string line(100, 'x');
+  const size_t line_bytes = line.size() + 2;
+  for (rlim_t limit : {600'000, 1'100'000}) {
+    SCOPED_TRACE(limit);
+    int status = InChildWithFileLimit(limit, [&] {
+      if (OpenFile(4, "FULL.TXT", OpenMode::kOutput) != DosError::kNone) return -1;
+      for (int i = 0; i < 20000; ++i) {
+        DosError error = WriteLine(4, line);
+        if (error != DosError::kNone) return static_cast<int>(error);
+      }
+      return static_cast<int>(CloseChannel(4));
+    });
+    EXPECT_EQ(status, static_cast<int>(DosError::kDiskFull));
+    const std::string written = dir_.Read("FULL.TXT");
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LE(written.size(), limit);
+    EXPECT_EQ(written.size() % line_bytes, 0u);
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+  }
 }
 
 }  // namespace
