@@ -196,6 +196,8 @@ void WriteAt(int row, int col, std::string_view text) {
   MaybePresent();
 }
 
+void PresentWhenDue() { MaybePresent(); }
+
 void TabTo(int col) { g_console.TabTo(col); }
 
 void NextZone() { g_console.NextZone(); }

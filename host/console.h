@@ -62,6 +62,12 @@ class ConsoleModel {
   /// the cursor does not move. For a writer that changes a few cells of a
   /// row very often.
   void PutCells(int row, int col, std::string_view text);
+  /// PutCells of one byte, inline.
+  void PutCell(int row, int col, uint8_t ch) {
+    if (row < 1 || row > kRows || col < 1 || col > kCols) return;
+    cells_[row - 1][col - 1] = ConsoleCell{ch, attr_};
+    ++generation_;
+  }
 
   const ConsoleCell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
   /// The 80 bytes of a row.
@@ -138,6 +144,11 @@ void WriteText(std::string_view text, bool newline = false);
 /// ConsoleModel::PutCells on the console: a few cells of a row rewritten
 /// without moving the cursor, as cheap as the model makes it.
 void WriteAt(int row, int col, std::string_view text);
+/// What every output operation above does after changing the model, for a
+/// writer that changes it through ConsoleModel directly: shows the model when
+/// output has run for the present interval without a key read. Cheap: it
+/// counts calls and reads the clock only now and then.
+void PresentWhenDue();
 void TabTo(int col);
 void NextZone();
 /// Integers into a format text: each run of "#" is a field as wide as the
