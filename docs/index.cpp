@@ -5,6 +5,8 @@
 // byte S - 2,004 begins "@@@\PGMS  " and another line follows it. Anything
 // else (a short file, an empty one, a damaged trailer, bytes after it) has
 // the index built, as "/R" does.
+#include <algorithm>
+
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
 #include "docs/documentation.h"
@@ -22,6 +24,8 @@ constexpr char kReadingIndex[] = "Reading Index";
 constexpr char kBuildingIndex[] = "Building Index, Please Wait";
 constexpr int kBuildRow = 4;
 constexpr int kMarkerColumn = 30;
+// The zone after the name's: NextZone from column 40.
+constexpr int kOffsetColumn = 43;
 
 void OpenForReading() {
   Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile);
@@ -107,10 +111,15 @@ void IndexBuilder::TakeAtLine(std::string_view line) {
   }
   Text name = NameEntry(line);
   Text position = OffsetEntry(offset_);
-  MoveCursor(kBuildRow, kMarkerColumn);
-  WriteText(name);
-  NextZone();
-  WriteText(position, true);
+  // The name at column 30, blanks up to the next zone (column 43) and the
+  // offset there, then a line break: what WriteText, NextZone and WriteText
+  // with a line break give on row 4, written straight into its cells.
+  char shown[kOffsetColumn - kMarkerColumn + kEntryWidth];
+  std::copy(name.begin(), name.end(), shown);
+  std::fill(shown + kEntryWidth, shown + (kOffsetColumn - kMarkerColumn), ' ');
+  std::copy(position.begin(), position.end(), shown + (kOffsetColumn - kMarkerColumn));
+  WriteAt(kBuildRow, kMarkerColumn, std::string_view(shown, sizeof shown));
+  MoveCursor(kBuildRow + 1, 1);
   Menu.IndexNames += name;
   Menu.IndexOffsets += position;
 }

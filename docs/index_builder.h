@@ -11,6 +11,7 @@
 #ifndef QX_DOCS_INDEX_BUILDER_H
 #define QX_DOCS_INDEX_BUILDER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,10 @@ class IndexBuilder {
     offset_ += static_cast<int64_t>(line.size()) + 2;
     // Only a line that begins "@@@" is a marker or a directive.
     if (!line.empty() && line[0] == kMarkerStart[0]) TakeAtLine(line);
+  }
+  /// The next line, known to be a text line, by its length alone.
+  void TakeText(size_t length) {
+    if (!stopped_) offset_ += static_cast<int64_t>(length) + 2;
   }
   /// After the last line: the cursor where the second pass would leave it.
   void Finish();

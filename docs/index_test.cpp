@@ -265,7 +265,8 @@ TEST_F(IndexTest, OnePassBuildsWhatTwoPassesBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::filesystem::path folder = dir_.path() / std::regex_replace(c.folder, std::regex("\\\\"), "/");
+    const std::filesystem::path folder =
+        dir_.path() / std::regex_replace(c.folder, std::regex("\\\\"), "/");
     std::filesystem::create_directories(folder);
     auto build = [&](bool two_passes) {
       Restart();

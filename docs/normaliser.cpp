@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
+#include <cstring>
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
@@ -26,7 +26,6 @@
 namespace {
 
 constexpr std::string_view kRemovingMessage = "Removing Control Codes and Leading Spaces on ";
-constexpr int kProgressRowNumber = 3;
 constexpr size_t kTabGroup = 8;
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
@@ -44,16 +43,45 @@ inline unsigned IsControl(unsigned char code) {
          static_cast<unsigned>(code != kTab);
 }
 
+// Eight bytes at a time: bit 7 of each byte of the result is set where the
+// byte of `word` is below `n` (at most 128), exactly, since no carry crosses
+// from one byte into the next.
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+inline uint64_t BytesBelow(uint64_t word, uint64_t n) {
+  constexpr uint64_t kLow7 = 0x7F * kEachByte;
+  constexpr uint64_t kBit7 = 0x80 * kEachByte;
+  return ~(((word & kLow7) + (0x80 - n) * kEachByte) | word) & kBit7;
+}
+inline uint64_t BytesEqual(uint64_t word, unsigned char byte) {
+  return BytesBelow(word ^ (byte * kEachByte), 1);
+}
+
 // True when the bytes hold a code from 1 to 31 other than tab. Only looks,
-// in blocks without branches that the compiler turns into a few vector
-// instructions: most lines hold no control code.
+// eight bytes a step: most lines hold no control code.
 bool HasControlCode(const unsigned char* bytes, size_t size) {
-  unsigned found = 0;
+  uint64_t found = 0;
   size_t i = 0;
-  for (; i + kBlock <= size; i += kBlock)
-    for (size_t j = 0; j < kBlock; ++j) found |= IsControl(bytes[i + j]);
+  for (; i + sizeof found <= size; i += sizeof found) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    found |= BytesBelow(word, ' ') & ~BytesEqual(word, kTab) & ~BytesEqual(word, 0);
+  }
   for (; i < size; ++i) found |= IsControl(bytes[i]);
   return found != 0;
+}
+
+// The usual line, in the loop itself: one known to hold no byte below 32
+// whose first character is no blank (or that is too short for a tab) only
+// loses its trailing blanks. False, with nothing done, for any other line.
+inline bool TrimPlainLine(std::string_view* line, bool plain, LineChanges* changes) {
+  if (!plain || (line->size() >= kTabGroup && (*line)[0] == kBlank)) return false;
+  size_t size = line->size();
+  size_t kept = size;
+  while (kept > 0 && (*line)[kept - 1] == kBlank) --kept;
+  changes->trimmed = kept != size;
+  changes->tabbed = false;
+  line->remove_suffix(size - kept);
+  return true;
 }
 
 // The documentation file's path with its extension (the last four
@@ -100,26 +128,57 @@ LineChanges NormaliseLine(Text* line) {
   return changes;
 }
 
-LineChanges NormaliseView(std::string_view* line, Text* scratch) {
+namespace {
+
+// NormaliseView without the copy of a line that only gains tabs: the line as
+// written is *tabs tab characters followed by *line.
+LineChanges NormaliseParts(std::string_view* line, Text* scratch, bool plain, size_t* tabs) {
+  *tabs = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line->data());
   size_t size = line->size();
-  size_t lead = 0;
-  while (lead < size && lead < kTabGroup && bytes[lead] == kBlank) ++lead;
-  if (lead == kTabGroup || HasControlCode(bytes, size)) {
+  if (!plain && HasControlCode(bytes, size)) {
     scratch->assign(*line);
     LineChanges changes = NormaliseLine(scratch);
     *line = *scratch;
     return changes;
   }
+  // No control code: NormaliseLine's steps on the view itself, the trailing
+  // blanks first, then the groups of eight leading blanks, which are cut off
+  // the view and counted.
   LineChanges changes;
   size_t kept = size;
-  while (kept > 0 && bytes[kept - 1] == kBlank) --kept;
-  changes.trimmed = kept != size;
-  line->remove_suffix(size - kept);
+  if (kept > 0 && bytes[kept - 1] == kBlank) {
+    while (kept > 0 && bytes[kept - 1] == kBlank) --kept;
+    changes.trimmed = true;
+    line->remove_suffix(size - kept);
+  }
+  if (kept < kTabGroup || bytes[0] != kBlank) return changes;
+  size_t blanks = 0;
+  while (blanks < kept && bytes[blanks] == kBlank) ++blanks;
+  *tabs = blanks / kTabGroup;
+  line->remove_prefix(*tabs * kTabGroup);
+  changes.tabbed = *tabs > 0;
   return changes;
 }
 
-ProgressRow::ProgressRow() {
+// Enough tabs for the longest line's leading blanks.
+const std::string kTabs(kMaxLineLength / kTabGroup + 1, kTab);
+
+}  // namespace
+
+LineChanges NormaliseView(std::string_view* line, Text* scratch, bool plain) {
+  size_t tabs = 0;
+  LineChanges changes = NormaliseParts(line, scratch, plain, &tabs);
+  if (tabs > 0) {
+    Text whole = kTabs.substr(0, tabs);
+    whole.append(*line);
+    *scratch = std::move(whole);
+    *line = *scratch;
+  }
+  return changes;
+}
+
+ProgressRow::ProgressRow() : console_(TheConsole()) {
   // The format is split once into its fields: the text before each run of
   // "#" and the run's width.
   std::string_view rest = kProgressFormat;
@@ -162,65 +221,65 @@ std::string_view ProgressRow::Format(int32_t processed, int32_t trimmed, int32_t
 }
 
 void ProgressRow::ShowWhole(const int32_t* values) {
-  MoveCursor(kProgressRowNumber, 1);
-  WriteText(Format(values[0], values[1], values[2]), true);
-  size_t column = 1;
+  shown_ = Format(values[0], values[1], values[2]);
+  MoveCursor(kRow, 1);
+  WriteText(shown_, true);
+  size_t start = 0;
+  char text[kFieldTextSize];
   for (int i = 0; i < kFields; ++i) {
     Field& field = fields_[i];
-    column += field.before.size();
+    start += field.before.size();
     field.value = values[i];
-    field.length = FieldText(i, values[i], field.text);
-    field.column = static_cast<int>(column);
-    column += field.length;
+    field.start = start;
+    field.length = FieldText(i, values[i], text);
+    field.last = start + field.length - 1;
+    start += field.length;
   }
-  shown_ = true;
+  is_shown_ = true;
 }
 
-bool ProgressRow::CountUp(Field* field, size_t* first) {
-  size_t at = field->length;
-  while (at > 0 && field->text[at - 1] == '9') --at;
-  if (at == 0) return false;  // all nines: one more digit
-  char& c = field->text[at - 1];
-  if (c == kBlank)
-    c = '1';  // the padding gives room for the new digit
-  else if (c >= '0' && c <= '8')
-    ++c;
-  else
-    return false;  // "%": the count is already wider than its field
-  std::fill(field->text + at, field->text + field->length, '0');
-  *first = at - 1;
+bool ProgressRow::CountUp(const int32_t* values) {
+  size_t low = shown_.size();
+  size_t high = 0;
+  for (int i = 0; i < kFields; ++i) {
+    Field& field = fields_[i];
+    int64_t step = static_cast<int64_t>(values[i]) - field.value;
+    if (step == 0) continue;
+    if (step != 1) return false;
+    // Nines roll over to zeros; the digit before them goes one up, or a
+    // blank before them becomes "1". A field of nines alone, or one whose
+    // nines follow its "%", grows.
+    size_t last = field.start + field.length - 1;
+    size_t at = last;
+    while (at > field.start && shown_[at] == '9') --at;
+    char& c = shown_[at];
+    if (c == kBlank)
+      c = '1';
+    else if (c >= '0' && c <= '8')
+      ++c;
+    else
+      return false;
+    for (size_t d = at + 1; d <= last; ++d) shown_[d] = '0';
+    field.value = values[i];
+    low = std::min(low, at);
+    high = last;
+  }
+  if (low <= high)
+    WriteAt(kRow, static_cast<int>(low) + 1,
+            std::string_view(shown_).substr(low, high - low + 1));
   return true;
 }
 
-void ProgressRow::Show(int32_t processed, int32_t trimmed, int32_t tabbed) {
-  const int32_t values[kFields] = {processed, trimmed, tabbed};
-  if (!shown_) {
+void ProgressRow::ShowChanged(const int32_t* values) {
+  // A count the odometer could not take may have changed shown_ for the
+  // fields before it: the whole row then puts screen and shown_ right.
+  if (!is_shown_ || !CountUp(values)) {
     ShowWhole(values);
     return;
   }
-  for (int i = 0; i < kFields; ++i) {
-    Field& field = fields_[i];
-    if (values[i] == field.value) continue;
-    size_t first = 0;
-    bool one_up =
-        field.value < std::numeric_limits<int32_t>::max() && values[i] == field.value + 1;
-    if (!one_up || !CountUp(&field, &first)) {
-      char text[kFieldTextSize];
-      size_t length = FieldText(i, values[i], text);
-      if (length != field.length) {
-        // The field grows or shrinks, and what follows it moves.
-        ShowWhole(values);
-        return;
-      }
-      while (first < length && text[first] == field.text[first]) ++first;
-      std::copy(text, text + length, field.text);
-    }
-    field.value = values[i];
-    WriteAt(kProgressRowNumber, field.column + static_cast<int>(first),
-            std::string_view(field.text + first, field.length - first));
-  }
-  // Where writing the row and a line break leaves the cursor.
-  MoveCursor(kProgressRowNumber + 1, 1);
+  // Where writing the row and a line break leaves the cursor; usually it
+  // stands there still from the last row.
+  if (console_.row() != kRowAfter || console_.col() != 1) MoveCursor(kRowAfter, 1);
 }
 
 void NormaliseDocumentation() { NormaliseAndIndex(nullptr); }
@@ -249,22 +308,39 @@ void NormaliseAndIndex(IndexBuilder* index) {
   ProgressRow progress;
   // Lines are views into the backup channel's buffer where they lie whole in
   // it, and only a line that changes more than its end is copied.
+  // The read that finds nothing left ends the loop, as the end test before
+  // it would.
   std::string_view line;
+  bool plain = false;
   Text scratch;
-  while (!AtEnd(kBackupChannel)) {
-    if (DosError error = ReadLineView(kBackupChannel, &line); error != DosError::kNone)
-      Abandon(error, doc_path, temp_path);
+  for (;;) {
+    DosError read = ReadLineView(kBackupChannel, &line, &plain);
+    if (read == DosError::kInputPastEnd) break;
+    if (read != DosError::kNone) Abandon(read, doc_path, temp_path);
     if (line.starts_with(kTrailerStart)) break;
     ++processed;
-    LineChanges changes = NormaliseView(&line, &scratch);
+    // The line as written is `tabs` tabs and then `line`: a line that only
+    // gains tabs is not copied to put them in front.
+    LineChanges changes;
+    size_t tabs = 0;
+    if (!TrimPlainLine(&line, plain, &changes))
+      changes = NormaliseParts(&line, &scratch, plain, &tabs);
     trimmed += changes.trimmed;
     tabbed += changes.tabbed;
-    if (DosError error = WriteLine(kDocChannel, line); error != DosError::kNone)
-      Abandon(error, temp_path, temp_path);
+    DosError written = tabs == 0
+                           ? WriteLine(kDocChannel, line)
+                           : WriteLine(kDocChannel, std::string_view(kTabs).substr(0, tabs), line);
+    if (written != DosError::kNone) Abandon(written, temp_path, temp_path);
     // The line as written: it holds no CR, LF, NUL or Ctrl-Z (the reader
     // drops NULs, the rest became blanks), so reading the new file back
     // would give this very line, and the index may be built from it here.
-    if (index != nullptr) index->Take(line);
+    // One that begins with a tab is neither a marker nor a directive.
+    if (index != nullptr) {
+      if (tabs == 0)
+        index->Take(line);
+      else
+        index->TakeText(tabs + line.size());
+    }
     progress.Show(processed, trimmed, tabbed);
   }
   if (index != nullptr) index->Finish();

@@ -44,6 +44,35 @@ TEST(NormaliseLineTest, CleansInItsOrder) {
     EXPECT_EQ(line, c.out);
     EXPECT_EQ(changes.trimmed, c.trimmed);
     EXPECT_EQ(changes.tabbed, c.tabbed);
+    std::string_view view = c.in;
+    Text scratch;
+    changes = NormaliseView(&view, &scratch);
+    EXPECT_EQ(view, c.out);
+    EXPECT_EQ(changes.trimmed, c.trimmed);
+    EXPECT_EQ(changes.tabbed, c.tabbed);
+  }
+}
+
+// The view's quick look for control codes, eight bytes a step, against the
+// plain cleaning: every byte that matters, at every place of a line.
+TEST(NormaliseLineTest, AViewIsCleanedAsACopyIs) {
+  const std::string text = "abcdefghijklmnopqrstu";
+  for (int byte : {1, 9, 13, 26, 31, 32, 127, 0x81, 0x89, 0x9F, 0xA0, 0xFF}) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      for (const std::string& lead : {std::string(), std::string(8, ' ')}) {
+        std::string in = lead + text;
+        in[lead.size() + at] = static_cast<char>(byte);
+        SCOPED_TRACE(testing::PrintToString(in));
+        Text copy = in;
+        LineChanges want = NormaliseLine(&copy);
+        std::string_view view = in;
+        Text scratch;
+        LineChanges got = NormaliseView(&view, &scratch);
+        EXPECT_EQ(view, copy);
+        EXPECT_EQ(got.trimmed, want.trimmed);
+        EXPECT_EQ(got.tabbed, want.tabbed);
+      }
+    }
   }
 }
 
@@ -71,7 +100,8 @@ TEST(ProgressRowTest, LeavesTheScreenAsWriteFormattedDoes) {
     int32_t lines;
     std::function<Counts(int32_t)> counts;  // the counts after line n
   } cases[] = {
-      {"counts one up, now and then", 123456, [](int32_t n) { return Counts{n, n / 2, n / 20000}; }},
+      {"counts one up, now and then", 123456,
+       [](int32_t n) { return Counts{n, n / 2, n / 20000}; }},
       {"a count outgrows its field", 100123, [](int32_t n) { return Counts{n, n, 0}; }},
       {"counts that jump", 30000, [](int32_t n) { return Counts{n * 7, n % 1000, n * 3 / 2}; }},
   };
