@@ -403,7 +403,9 @@ bool StartTerminal(std::string* error) {
     *error = "standard output is not a terminal";
     return false;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character type matters here (how the terminal takes text): one
+  // locale file is read at start-up, not one for every category.
+  std::setlocale(LC_CTYPE, "");
   g_state.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
