@@ -13,6 +13,7 @@
 #include "host/dos_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -412,9 +413,14 @@ DosError ListHostFolder(const std::string& host_folder, std::vector<DosDirEntry>
   const FolderNames* names = GetFolderNames(host_folder);
   if (names == nullptr) return DosError::kPathNotFound;
   std::string prefix = host_folder.back() == '/' ? host_folder : host_folder + "/";
+  // Each entry is looked up in the open folder, not by its whole path: a
+  // folder of many programs is listed at every start.
+  int folder = ::open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (size_t i = 0; i < names->host.size(); ++i) {
     struct stat st;
-    if (::stat((prefix + names->host[i]).c_str(), &st) != 0) continue;  // a dangling link
+    int got = folder >= 0 ? ::fstatat(folder, names->host[i].c_str(), &st, 0)
+                          : ::stat((prefix + names->host[i]).c_str(), &st);
+    if (got != 0) continue;  // a dangling link
     DosDirEntry entry;
     if (S_ISDIR(st.st_mode)) {
       entry.attr = kAttrDirectory;
@@ -431,6 +437,7 @@ DosError ListHostFolder(const std::string& host_folder, std::vector<DosDirEntry>
     entry.host_name = names->host[i];
     out->push_back(std::move(entry));
   }
+  if (folder >= 0) ::close(folder);
   std::sort(out->begin(), out->end(),
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos_name < b.dos_name; });
   return DosError::kNone;
