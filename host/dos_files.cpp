@@ -174,8 +174,11 @@ uint64_t BlockBelow32(const char* from) {
 // sixty-four bytes a step, so that finding a line's end costs a few
 // instructions and no loop over its bytes.
 void ClassifyBlocks(Channel& ch) {
-  const char* base = ch.buf.get();
+  char* base = ch.buf.get();
   size_t blocks = (ch.end + kBlock - 1) / kBlock;
+  // The last block's bytes past the end were never read into: they are set,
+  // so that nothing unset is ever looked at.
+  std::memset(base + ch.end, 0, blocks * kBlock - ch.end);
   for (size_t k = 0; k < blocks; ++k) ch.below[k] = BlockBelow32(base + k * kBlock);
   // What lies past the end counts as below 32: a search stops there.
   size_t tail = ch.end % kBlock;
@@ -447,10 +450,9 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
   ch.fd = fd;
   ch.dos_path = path.dos_path;
   if (Readable(mode) && !ch.buf) {
-    // Zeroed once, so the bytes past the end of a read are never unset.
+    // Not cleared: only the pages a read fills are ever touched.
     ch.buf = NewBuffer(kBlocks * kBlock);
-    std::memset(ch.buf.get(), 0, kBlocks * kBlock);
-    ch.below = std::make_unique<uint64_t[]>(kBlocks);
+    ch.below = std::make_unique_for_overwrite<uint64_t[]>(kBlocks);
   }
   ch.pos = ch.end = 0;
   ch.buf_offset = 0;
