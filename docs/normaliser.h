@@ -90,44 +90,46 @@ class ProgressRow {
   void ShowChanged(const int32_t* values);
   // The usual line's change, inline in the normaliser's loop: each count
   // the same or one up, only the first count's last digit rolling over (into
-  // a tens digit below 9, or the blank before the number). Which counts
-  // moved is as good as random from line to line, so the digits are worked
-  // out without a branch on it, and everything is read before anything is
-  // written, so it stays in registers. False, with nothing changed, for any
-  // other change.
+  // a tens digit below 9, or the blank before the number). The digits are
+  // worked out before anything is written, so they stay in registers, and
+  // the cursor is put back where the row's line break leaves it. False, with
+  // nothing changed, for any other change.
   bool StepLastDigits(const int32_t* values) {
-    int64_t steps[kFields];
-    size_t lasts[kFields];
-    char digits[kFields];
-    int64_t other = 0;
-    for (int i = 0; i < kFields; ++i) {
-      steps[i] = static_cast<int64_t>(values[i]) - fields_[i].value;
-      lasts[i] = fields_[i].last;
-      digits[i] = static_cast<char>(shown_[lasts[i]] + steps[i]);
-      other |= steps[i] & ~int64_t{1};
-    }
-    // The first count (the lines, one more each time) carries into its
-    // tens digit every tenth line: that is done here too, when the tens digit
-    // is below 9 or the blank before the number.
+    const int64_t step0 = static_cast<int64_t>(values[0]) - fields_[0].value;
+    const int64_t step1 = static_cast<int64_t>(values[1]) - fields_[1].value;
+    const int64_t step2 = static_cast<int64_t>(values[2]) - fields_[2].value;
+    if (((step0 | step1 | step2) & ~int64_t{1}) != 0) return false;
     char* text = shown_.data();
-    const size_t tens_at = lasts[0] - 1;
-    const char tens = text[tens_at];
-    const bool carry = digits[0] > '9';
-    const char new_tens = !carry ? tens : tens == ' ' ? '1' : static_cast<char>(tens + 1);
-    const bool grows = carry & ((tens == '9') | (tens == '%'));
-    if ((other != 0) | grows | (digits[1] > '9') | (digits[2] > '9')) return false;
-    if (carry) digits[0] = '0';
-    for (int i = 0; i < kFields; ++i) {
-      fields_[i].value = values[i];
-      text[lasts[i]] = digits[i];
+    const size_t last0 = fields_[0].last;
+    const size_t last1 = fields_[1].last;
+    const size_t last2 = fields_[2].last;
+    char d0 = static_cast<char>(text[last0] + step0);
+    const char d1 = static_cast<char>(text[last1] + step1);
+    const char d2 = static_cast<char>(text[last2] + step2);
+    if ((d1 > '9') | (d2 > '9')) return false;
+    if (d0 > '9') {
+      // The first count (the lines, one more each time) carries into its
+      // tens digit every tenth line: a tens digit below 9, or the blank
+      // before the number, takes it here.
+      char& tens = text[last0 - 1];
+      if (tens == ' ')
+        tens = '1';
+      else if (tens >= '0' && tens <= '8')
+        ++tens;
+      else
+        return false;
+      d0 = '0';
+      console_.PutCell(kRow, static_cast<int>(last0), static_cast<uint8_t>(tens));
     }
-    text[tens_at] = new_tens;
-    console_.PutCell(kRow, static_cast<int>(tens_at) + 1, static_cast<uint8_t>(new_tens));
-    for (int i = 0; i < kFields; ++i)
-      if (steps[i] != 0)
-        console_.PutCell(kRow, static_cast<int>(lasts[i]) + 1, static_cast<uint8_t>(digits[i]));
-    // Where writing the row and a line break leaves the cursor; it stands
-    // there still from the last row unless a marker was shown since.
+    fields_[0].value = values[0];
+    fields_[1].value = values[1];
+    fields_[2].value = values[2];
+    text[last0] = d0;
+    text[last1] = d1;
+    text[last2] = d2;
+    console_.PutCell(kRow, static_cast<int>(last0) + 1, static_cast<uint8_t>(d0));
+    if (step1 != 0) console_.PutCell(kRow, static_cast<int>(last1) + 1, static_cast<uint8_t>(d1));
+    if (step2 != 0) console_.PutCell(kRow, static_cast<int>(last2) + 1, static_cast<uint8_t>(d2));
     if (console_.row() != kRowAfter || console_.col() != 1) MoveCursor(kRowAfter, 1);
     if (++rows_unpresented_ == kRowsPerPresentCheck) {
       rows_unpresented_ = 0;
