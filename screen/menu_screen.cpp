@@ -23,6 +23,7 @@ constexpr int kScreenCols = ConsoleModel::kCols;
 // Only DocLines 0 to 999 are ever shown; line 1000 is the loader's spare.
 constexpr int kShownDocLines = 1000;
 constexpr char kTab = '\t';
+constexpr char kBell = '\a';
 constexpr int kTabWidth = 8;
 
 constexpr char kStatusLine[] =
@@ -30,22 +31,28 @@ constexpr char kStatusLine[] =
 
 // The 80 columns a documentation line fills: each tab becomes blanks up to
 // the console's next tab stop (every 8 columns, so a leading tab fills 8),
-// then the row is cut or padded with blanks to column 80. Drawing the whole
-// width every time means nothing of the page shown before survives, whatever
-// the line holds.
+// then the row is cut or padded with blanks to column 80. A bell byte is
+// kept, so the console sounds it, but takes no column, as the console writes
+// no cell for it. Drawing the whole width every time means nothing of the
+// page shown before survives, whatever the line holds.
 std::string DocRow(const Text& line) {
   std::string row;
   row.reserve(kScreenCols + kTabWidth);
+  int col = 0;  // the columns the row covers so far
   for (char ch : line) {
-    if (static_cast<int>(row.size()) >= kScreenCols) break;
+    if (col >= kScreenCols) break;
     if (ch == kTab) {
-      row += ' ';
-      while (row.size() % kTabWidth != 0) row += ' ';
+      do {
+        row += ' ';
+        ++col;
+      } while (col % kTabWidth != 0);
     } else {
       row += ch;
+      if (ch != kBell) ++col;
     }
   }
-  row.resize(kScreenCols, ' ');
+  // Tab stops fall on column 80, so no tab runs past it.
+  row.append(static_cast<size_t>(kScreenCols - col), ' ');
   return row;
 }
 

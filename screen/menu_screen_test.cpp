@@ -201,6 +201,12 @@ TEST_F(MenuScreenTest, DocumentationRowCoversEightyColumns) {
       {"tab off a stop after text", "x\t\ty", "x" + std::string(15, ' ') + "y"},
       {"twelve tabs after text", "x" + std::string(12, '\t') + "y", "x"},
       {"tab in column 80", std::string(79, 'x') + "\tZ", std::string(79, 'x')},
+      // A bell rings and takes no column: what follows it keeps its column,
+      // tab stops included, and the row still reaches column 80.
+      {"bell in a full row", "ab\a" + hundred, "ab" + hundred.substr(0, 78)},
+      {"bell before a tab", "x\a\ty", "x" + std::string(7, ' ') + "y"},
+      {"bell in column 80", std::string(79, 'x') + "\aZ", std::string(79, 'x') + "Z"},
+      {"bell alone", "\a", ""},
   };
   Menu.PageLines = 22;
   for (const Case& c : cases) {
