@@ -93,6 +93,7 @@ int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
 int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::string> args) {
   stack_.clear();
   terminated_ = false;
+  terminated_status_ = kTerminatedStatus;
   last_status_ = 0;
   stack_.push_back({std::move(reader), std::move(args), echo_});
   while (!stack_.empty() && !terminated_) {
@@ -113,7 +114,7 @@ int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::s
   }
   if (terminated_ && !stack_.empty()) echo_ = stack_.front().caller_echo;
   stack_.clear();
-  return terminated_ ? kTerminatedStatus : last_status_;
+  return terminated_ ? terminated_status_ : last_status_;
 }
 
 void Interpreter::RunLine(const std::string& expanded) {
@@ -236,6 +237,14 @@ bool Interpreter::AskTerminate() {
 
 void Interpreter::StartBatch(const Command& batch, std::string_view word, std::string_view tail,
                              bool called) {
+  if (called && stack_.size() >= kMaxBatchNesting) {
+    // Too deep for any honest nesting: a batch file calling itself without
+    // end. All batch processing ends here, as on DOS when memory ran out.
+    WriteLine(NestingTooDeepMessage(batch.dos_path, kMaxBatchNesting));
+    terminated_ = true;
+    terminated_status_ = kNestingTooDeepStatus;
+    return;
+  }
   std::unique_ptr<LineReader> reader = host_->OpenBatch(batch);
   if (!reader) {
     WriteLine(kBatchMissing);

@@ -14,6 +14,7 @@
 #ifndef QX_SHELL_INTERPRETER_H
 #define QX_SHELL_INTERPRETER_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ inline constexpr int kKeyEndOfInput = -1;
 /// The exit status of a batch run that the user ended at
 /// "Terminate batch job (Y/N)?".
 inline constexpr int kTerminatedStatus = 130;
+/// The most batch files that may run at once, each CALLed by the one before
+/// (the first one counts). Every CALL keeps its caller's place, so a batch
+/// file that calls itself would otherwise take memory until none is left.
+inline constexpr size_t kMaxBatchNesting = 1000;
+/// The exit status of a batch run ended because its CALLs nested too deep.
+inline constexpr int kNestingTooDeepStatus = 1;
 
 /// What a command word names once it has been looked up.
 struct Command {
@@ -117,6 +124,7 @@ class Interpreter {
   std::vector<BatchContext> stack_;
   bool echo_ = true;
   bool terminated_ = false;
+  int terminated_status_ = kTerminatedStatus;  // what a terminated run returns
   int last_status_ = 0;
 };
 

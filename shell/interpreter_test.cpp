@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -319,6 +320,41 @@ TEST(ShellBatchFile, MissingEndsAllBatchProcessing) {
   Interpreter interpreter(&host);
   interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"});
   EXPECT_EQ(host.output, "one\n" + std::string(kBatchMissing) + "\n");
+}
+
+// CALLs nest as deep as the limit; one more ends all batch processing with
+// the message, without opening the batch file again or running any line
+// after the CALLs, so a batch file that calls itself stops in bounded memory.
+TEST(ShellBatchFile, CallsNestUpToTheLimit) {
+  struct Case {
+    size_t depth;  // batch files running at once at the deepest point
+    std::string output;
+    int status;
+  };
+  std::string afters;
+  for (size_t i = 1; i < kMaxBatchNesting; ++i) afters += "after\n";
+  const Case cases[] = {
+      {kMaxBatchNesting, "bottom\n" + afters, 0},
+      {kMaxBatchNesting + 1,
+       NestingTooDeepMessage("C:\\SELF.BAT", kMaxBatchNesting) + "\n",
+       kNestingTooDeepStatus},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.AddBatch("SELF", {});
+    size_t opened = 0;
+    host.open_batch = [&](const Command&) -> std::unique_ptr<LineReader> {
+      ++opened;
+      if (opened < c.depth)
+        return std::make_unique<ListReader>(std::vector<std::string>{"@CALL SELF", "@ECHO after"});
+      return std::make_unique<ListReader>(std::vector<std::string>{"@ECHO bottom"});
+    };
+    Interpreter interpreter(&host);
+    int status = interpreter.RunBatch(host.commands.at("SELF"), {"SELF"});
+    EXPECT_EQ(status, c.status) << c.depth;
+    EXPECT_EQ(host.output, c.output) << c.depth;
+    EXPECT_EQ(opened, std::min(c.depth, kMaxBatchNesting)) << c.depth;
+  }
 }
 
 // The menu's road, on a real file: line 2 starts a program that rewrites the

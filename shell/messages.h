@@ -3,6 +3,7 @@
 #ifndef QX_SHELL_MESSAGES_H
 #define QX_SHELL_MESSAGES_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ inline std::string NotExecutableMessage(std::string_view dos_path) {
 /// A host program that the host refused to start (exec failed).
 inline std::string CannotStartMessage(std::string_view dos_path, std::string_view reason) {
   return "Cannot run " + std::string(dos_path) + ": " + std::string(reason);
+}
+
+/// A CALL that would nest more than `limit` batch files.
+inline std::string NestingTooDeepMessage(std::string_view dos_path, size_t limit) {
+  return "Batch nesting too deep: " + std::string(dos_path) + " (at most " +
+         std::to_string(limit) + " batch files, each CALLed by the one before)";
 }
 
 #endif  // QX_SHELL_MESSAGES_H
