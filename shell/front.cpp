@@ -66,12 +66,15 @@ bool ResolveDosBatch(const std::string& dos_path, const std::string& as_given, C
 }
 
 // The batch file of --batch: a host file when one exists at FILE, else a
-// DOS path.
-bool ResolveBatchArgument(const std::string& file, Command* batch, std::string* error) {
+// DOS path. *dos_path is what the batch file knows itself by (%0): the DOS
+// path of a host file, so that "CALL %0" finds it again, or a DOS path as
+// typed.
+bool ResolveBatchArgument(const std::string& file, Command* batch, std::string* dos_path,
+                          std::string* error) {
   struct stat info {};
-  std::string dos_path = file;
+  *dos_path = file;
   if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    DosError converted = HostPathToDos(file, &dos_path);
+    DosError converted = HostPathToDos(file, dos_path);
     if (converted != DosError::kNone) {
       *error = converted == DosError::kPathTooLong
                    ? DosErrorMessage(converted, file)
@@ -80,7 +83,7 @@ bool ResolveBatchArgument(const std::string& file, Command* batch, std::string* 
       return false;
     }
   }
-  return ResolveDosBatch(dos_path, file, batch, error);
+  return ResolveDosBatch(*dos_path, file, batch, error);
 }
 
 }  // namespace
@@ -143,11 +146,12 @@ int RunQx(int argc, char** argv) {
   std::vector<std::string> batch_args;
   size_t first_arg = 0;
   if (batch_mode) {
-    if (!ResolveBatchArgument(args[1], &batch, &error)) {
+    std::string zero;
+    if (!ResolveBatchArgument(args[1], &batch, &zero, &error)) {
       Complain(error);
       return 1;
     }
-    batch_args.push_back(args[1]);
+    batch_args.push_back(zero);
     first_arg = 2;
   } else {
     std::string made;

@@ -177,4 +177,29 @@ TEST(ShellFront, AbsoluteHostFoldersBecomeDosPaths) {
   EXPECT_NE(error.find("no drive letter holds /proc"), std::string::npos) << error;
 }
 
+// %0 of `qx --batch FILE` names the batch file in DOS terms, so the batch
+// file can CALL itself by it: the DOS path of a host file, a DOS path as
+// typed.
+TEST(ShellFront, BatchKnowsItselfByItsDosPath) {
+  TempDrive drive;
+  ScopedEnv qxpath("QXPATH", "C:\\");
+  drive.Write("t/T.BAT", "@ECHO OFF\r\nECHO ran %0 [%1]\r\n%1 CALL %0 REM\r\n");
+  struct Case {
+    std::string file, zero;
+  } cases[] = {
+      {drive.Host("t/T.BAT"), "C:\\T\\T.BAT"},
+      {"t/../t/T.BAT", "C:\\T\\T.BAT"},
+      {"c:\\t\\t.bat", "c:\\t\\t.bat"},
+  };
+  for (const Case& c : cases) {
+    std::string qx = "qx", batch = "--batch", file = c.file;
+    char* argv[] = {qx.data(), batch.data(), file.data(), nullptr};
+    testing::internal::CaptureStdout();
+    int status = RunQx(3, argv);
+    std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << c.file;
+    EXPECT_EQ(shown, "ran " + c.zero + " []\nran " + c.zero + " [REM]\n") << c.file;
+  }
+}
+
 }  // namespace
