@@ -134,6 +134,9 @@ void ScanPrograms() {
 
   WriteText(kProgressText);
   WriteText(Menu.ProgramDir, true);
+  // The search writes nothing on the screen, so nothing would show the line
+  // while a large folder is read: it is shown now, before the search.
+  PresentConsole();
 
   int16_t result = 0;
   dir_search::StartFileSearch(Menu.ProgramDir + "*.*" + kNul, 0, result);

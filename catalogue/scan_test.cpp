@@ -13,6 +13,7 @@
 #include "core/menu_state.h"
 #include "host/console.h"
 #include "host/dos_drives.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -177,7 +178,14 @@ TEST_F(ScanTest, ProgressLine) {
     TestDrives drives;
     drives.Folder("c/" + c.folder);
     SetArguments({c.arg});
+    // The search shows nothing, so the line reaches the terminal only if it
+    // is shown before the search.
+    MemoryBackend terminal;
+    SetConsoleBackend(&terminal);
     ScanPrograms();
+    SetConsoleBackend(nullptr);
+    EXPECT_EQ(terminal.presents, 1);
+    EXPECT_EQ(terminal.last_frame, TheConsole().Dump());
     auto padded = [](std::string text) {
       text.resize(80, ' ');
       return text;

@@ -57,6 +57,33 @@ TEST_F(IndexTest, BuildsTheWorkedExampleThenReadsItsTrailerBack) {
   EXPECT_TRUE(ChannelIsOpen(kDocChannel));
 }
 
+// The terminal's last frame of a build is the build's end, however quick it
+// was: the final counts on row 3 and the last marker on row 4.
+class IndexShownTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    SetConsoleBackend(&terminal_);
+  }
+  void TearDown() override {
+    SetConsoleBackend(nullptr);
+    IndexTest::TearDown();
+  }
+  MemoryBackend terminal_;
+};
+
+TEST_F(IndexShownTest, LastFrameOfABuildShowsItsFinalCounts) {
+  WriteDoc(CrLf(kWorkedExample));
+  OpenDocumentation();
+  ASSERT_GT(terminal_.presents, 0);
+  EXPECT_EQ(terminal_.last_frame, TheConsole().Dump());
+  EXPECT_NE(terminal_.last_frame.find(
+                "     6 Lines Processed,     0 Lines trimmed,     0 Lines tabbed"),
+            std::string::npos);
+  EXPECT_NE(terminal_.last_frame.find("Building Index, Please Wait  SORT         44"),
+            std::string::npos);
+}
+
 TEST_F(IndexTest, RebuildSwitchNormalisesAgainAndKeepsThePreviousFile) {
   WriteDoc(CrLf(kWorkedExample));
   OpenDocumentation();

@@ -299,6 +299,9 @@ void NormaliseAndIndex(IndexBuilder* index) {
     Abandon(error, temp_path, temp_path);
   WriteText(Text(kRemovingMessage) + doc_path, true);
   if (index != nullptr) index->Start();
+  // Shown at once, so a slow first read shows what is under way; from here
+  // on the console is shown every so often while the lines run.
+  PresentConsole();
 
   // Counted in 32 bits: a file of more than 32,767 lines shows its counts in
   // full rather than wrapping below 0.
@@ -344,6 +347,9 @@ void NormaliseAndIndex(IndexBuilder* index) {
     progress.Show(processed, trimmed, tabbed);
   }
   if (index != nullptr) index->Finish();
+  // The final counts and the last marker, shown now: the console shown
+  // every so often during the pass may have last shown counts still running.
+  PresentConsole();
   if (DosError error = CloseChannel(kDocChannel); error != DosError::kNone)
     Abandon(error, temp_path, temp_path);
   if (DosError error = CloseChannel(kBackupChannel); error != DosError::kNone)
