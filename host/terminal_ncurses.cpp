@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <csignal>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,9 +137,12 @@ void OnCrash(int sig) {
 
 // Adds a terminfo string to the crash handler's reset, without its padding
 // ("$<5>"), which only ncurses' own output routine understands.
-void AppendReset(const char* capability) {
+// The bytes of a terminfo string capability with its padding ("$<5>") left
+// out; empty when the terminal has no such capability.
+std::string CapabilityBytes(const char* capability) {
+  std::string bytes;
   const char* text = tigetstr(capability);
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return bytes;
   for (const char* p = text; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* close = std::strchr(p, '>');
@@ -147,9 +151,17 @@ void AppendReset(const char* capability) {
         continue;
       }
     }
-    if (g_emergency.reset_size == sizeof g_emergency.reset) return;
-    g_emergency.reset[g_emergency.reset_size++] = *p;
+    bytes += *p;
   }
+  return bytes;
+}
+
+void AppendReset(const char* capability) {
+  std::string bytes = CapabilityBytes(capability);
+  size_t room = sizeof g_emergency.reset - g_emergency.reset_size;
+  if (bytes.size() > room) bytes.resize(room);
+  std::memcpy(g_emergency.reset + g_emergency.reset_size, bytes.data(), bytes.size());
+  g_emergency.reset_size += bytes.size();
 }
 
 void InstallHandlers() {
@@ -391,6 +403,23 @@ std::string Terminal::ReadKey(bool wait) {
 
 void StopAtExit() { StopTerminal(); }
 
+// True when every cell of the model is blank: the menu cleared the screen
+// for what comes after it (a program it launches, or the prompt after Esc).
+bool ModelIsBlank(const ConsoleModel& model) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c)
+      if (model.At(r, c).ch != ' ') return false;
+  return true;
+}
+
+// The terminal's own clear, on the normal screen: what follows starts at its
+// top, and the scroll-back stays (only the screen itself is cleared).
+void ClearNormalScreen() {
+  std::string clear = CapabilityBytes("clear");
+  std::fwrite(clear.data(), 1, clear.size(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 bool StartTerminal(std::string* error) {
@@ -480,7 +509,12 @@ void StopTerminal() {
   if (CurrentConsoleBackend() == &g_terminal) SetConsoleBackend(nullptr);
   RestoreHandlers();
   curs_set(kCursorUnderline);
+  // The menu draws on the alternate screen, so a clear it made would be
+  // lost on leaving it; a menu that ends on a cleared screen clears the
+  // normal one too.
+  const bool cleared = ModelIsBlank(TheConsole());
   endwin();
+  if (cleared) ClearNormalScreen();
   if (g_emergency.have_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_emergency.modes);
   delscreen(g_state.screen);
   g_state.screen = nullptr;
