@@ -135,10 +135,9 @@ void OnCrash(int sig) {
   raise(sig);
 }
 
-// Adds a terminfo string to the crash handler's reset, without its padding
-// ("$<5>"), which only ncurses' own output routine understands.
-// The bytes of a terminfo string capability with its padding ("$<5>") left
-// out; empty when the terminal has no such capability.
+// The bytes of a terminfo string capability without its padding ("$<5>"),
+// which only ncurses' own output routine understands; empty when the
+// terminal has no such capability.
 std::string CapabilityBytes(const char* capability) {
   std::string bytes;
   const char* text = tigetstr(capability);
@@ -156,6 +155,7 @@ std::string CapabilityBytes(const char* capability) {
   return bytes;
 }
 
+// Adds a terminfo string to the crash handler's reset.
 void AppendReset(const char* capability) {
   std::string bytes = CapabilityBytes(capability);
   size_t room = sizeof g_emergency.reset - g_emergency.reset_size;
