@@ -4,13 +4,13 @@
 
 #include <string_view>
 
-/// Channel of QX.BAT.
-inline constexpr int kBatchChannel = 5;
-
-/// "SYSTEM": writes the quiet form of QX.BAT and ends the process. Anything
-/// else: prompts for parameters on row 25 and writes the launch form, then
-/// ends the process; returns only when nothing was written (a FillerCell, or
-/// Esc at the prompt).
+/// "SYSTEM": writes the quiet form of QX.BAT and ends the process with
+/// status 0; when QX.BAT cannot be written, ends it with the message on
+/// standard error and status 1. Anything else: prompts for parameters on
+/// row 25 and writes the launch form, then ends the process with status 0;
+/// returns when nothing was written: a FillerCell, Esc at the prompt, or a
+/// program or QX.BAT that cannot be written (a message on row 25, and a key).
+/// After a failure QX.BAT is as it was (host/qx_bat.h).
 void LaunchProgram(std::string_view Mode);
 
 #endif  // QX_LAUNCH_LAUNCHER_H

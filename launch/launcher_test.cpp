@@ -2,6 +2,8 @@
 #include "launch/launcher.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -10,29 +12,15 @@
 #include "core/menu_state.h"
 #include "host/console.h"
 #include "host/dos_drives.h"
+#include "host/qx_bat.h"
 #include "tests/test_support.h"
 
 namespace {
 
-// 78 characters of text padded with blanks, then CR LF.
-std::string Record(const std::string& text) {
-  std::string r = text;
-  r.resize(78, ' ');
-  return r + "\r\n";
-}
+const std::string kHome = "C:\\HOME\\";
 
-std::string QuietForm() {
-  std::string all = Record("@ECHO OFF") + Record("C:\\HOME\\QX_PGM %1 %2 %3");
-  for (int n = 3; n <= 25; ++n) all += Record("");
-  return all;
-}
-
-std::string LaunchForm(const std::string& line3) {
-  std::string all = Record("@ECHO OFF") + Record("C:\\HOME\\QX_PGM %1 %2 %3") + Record(line3) +
-                    Record("PAUSE");
-  for (int n = 5; n <= 24; ++n) all += Record("");
-  return all + Record("C:\\HOME\\QX %1 %2 %3");
-}
+std::string QuietForm() { return QxBatQuietForm(kHome); }
+std::string LaunchForm(const std::string& line3) { return QxBatLaunchForm(kHome, line3); }
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -154,12 +142,71 @@ TEST_F(LauncherTest, ALongerParameterListIsKeptWhileTheLastFortyShow) {
   EXPECT_EQ(Batch(), LaunchForm("CALL C:\\TOOLS\\LIST      " + std::string(45, 'a') + "bcdef"));
 }
 
-TEST_F(LauncherTest, AProgramPathTooLongForTheLineIsRefused) {
-  Menu.ProgramDir = "C:\\" + std::string(60, 'D') + "\\";
-  keys_.Type(" ");  // the key that dismisses the message
-  LaunchProgram(" ");
-  EXPECT_NE(TheConsole().RowText(25).find("over 78 characters"), std::string::npos);
-  EXPECT_FALSE(BatchExists());
+// The launch line counts "CALL ", the directory and the program's name; the
+// blanks after the name only separate it from the parameters, so they may be
+// cut. A name that fits runs; the prompt takes what still fits after the
+// whole cell.
+TEST_F(LauncherTest, LongProgramDirectoriesAtTheEdgeOfTheLine) {
+  auto dir = [](size_t length) { return "C:\\" + std::string(length - 4, 'D') + "\\"; };
+  struct Case {
+    const char* name;
+    size_t dir_length;
+    std::string cell;
+    std::string typed;   // then Enter
+    std::string params;  // what record 3 holds after the cell
+    unsigned bells;
+    bool refused;
+  } cases[] = {
+      {"a 60-character directory: 3 characters of parameters", 60, "ARGS      ", "abcd", "abc", 1,
+       false},
+      {"64 characters: the name fits, one of its blanks does not", 64, "ARGS      ", "x", "", 1,
+       false},
+      {"65 characters and a name of 8: exactly 78", 65, "ABCDEFGH  ", "", "", 0, false},
+      {"66 characters and a name of 8: one over", 66, "ABCDEFGH  ", "", "", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.path() / "HOME/QX.BAT");
+    TheConsole() = ConsoleModel();
+    Menu.ProgramDir = dir(c.dir_length);
+    Menu.Grid[0][0] = c.cell;
+    keys_.keys.clear();
+    if (c.refused) {
+      keys_.Type(" ");  // the key that dismisses the message
+      LaunchProgram(" ");
+      EXPECT_EQ(TheConsole().RowText(25).rfind(
+                    "Cannot run: the command line is over 78 characters: CALL C:\\DDD", 0),
+                0u);
+      EXPECT_FALSE(BatchExists());
+      EXPECT_EQ(TheConsole().bells(), c.bells);
+      continue;
+    }
+    // Typed, then Esc: the bells are those of the refused characters.
+    keys_.Type(c.typed + "\x1b");
+    LaunchProgram(" ");
+    EXPECT_EQ(TheConsole().bells(), c.bells);
+    // Typed, then Enter: record 3 holds the name and what was taken.
+    keys_.Type(c.typed + "\r");
+    EXPECT_EXIT(LaunchProgram(" "), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Batch(), LaunchForm("CALL " + Menu.ProgramDir + c.cell + c.params));
+  }
+}
+
+// A file-size limit below the file's size stops the write
+// of the quiet form part-way; the menu ends with the message and status 1,
+// and QX.BAT still holds the launch form it held, byte for byte.
+TEST_F(LauncherTest, AWriteCutShortOnTheEscRoadLeavesTheOldFile) {
+  const std::string old = LaunchForm("CALL C:\\TOOLS\\LIST      last");
+  dir_.Write("HOME/QX.BAT", old);
+  auto esc_with_a_small_limit = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit one_block = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &one_block);
+    LaunchProgram("SYSTEM");
+  };
+  EXPECT_EXIT(esc_with_a_small_limit(), ::testing::ExitedWithCode(1),
+              "Disk full: C:\\\\HOME\\\\QX.BAT");
+  EXPECT_EQ(Batch(), old);
 }
 
 TEST_F(LauncherTest, AReadOnlyBatchFileIsReportedAndKept) {

@@ -177,5 +177,9 @@ int RunQx(int argc, char** argv) {
 
   RealShellHost host;
   Interpreter interpreter(&host);
+  if (have_home) {
+    Command menu = host.FindCommand(home_dir + "QX_PGM");
+    if (menu.kind == Command::Kind::kHostProgram) interpreter.SetMenuProgram(menu.host_path);
+  }
   return interpreter.RunBatch(batch, std::move(batch_args));
 }

@@ -1,7 +1,6 @@
 // Choosing and setting up the menu's home directory.
 #include "shell/home.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,41 +14,23 @@
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 #include "host/process.h"
+#include "host/qx_bat.h"
 
 namespace {
 
-constexpr size_t kRecordText = 78;
-constexpr int kRecords = 25;
-constexpr std::string_view kMenuLine = "QX_PGM %1 %2 %3";
-
-std::string Record(std::string_view text) {
-  std::string record(text.substr(0, kRecordText));
-  record.resize(kRecordText, ' ');
-  record += "\r\n";
-  return record;
-}
-
-// Writes `bytes` as the new file `host_path` with one write; on any failure
-// the file is removed again, so no half-written file stays.
-DosError WriteNewFile(const std::string& host_path, const std::string& bytes) {
-  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-  int write_errno = wrote < 0 ? errno : (static_cast<size_t>(wrote) != bytes.size() ? ENOSPC : 0);
-  if (::close(fd) != 0 && write_errno == 0) write_errno = errno;
-  if (write_errno != 0) {
-    ::unlink(host_path.c_str());
-    return DosErrorFromErrno(write_errno);
-  }
-  return DosError::kNone;
-}
-
-std::string TooLongMessage(const std::string& home_dir, const std::string& host_folder) {
+std::string TooLongMessage(const std::string& home_dir) {
   return "the home directory " + home_dir + " is " + std::to_string(home_dir.size()) +
-         " characters long; QX.BAT holds at most " + std::to_string(kMaxHomeDir) +
+         " characters long; QX.BAT holds at most " + std::to_string(kQxBatMaxHomeDir) +
          " (set QXPATH to a shorter DOS path, or map a drive letter closer to the folder, "
-         "for instance QX_DRIVE_H=" +
-         (host_folder.empty() ? std::string("/path/to/folder") : host_folder) + " and QXPATH=H:\\)";
+         "for instance QX_DRIVE_H=/path/to/folder and QXPATH=H:\\)";
+}
+
+std::string DriveVariable(char letter) { return std::string("QX_DRIVE_") + letter; }
+
+std::string RealFolder(const std::string& path) {
+  std::error_code failed;
+  std::filesystem::path real = std::filesystem::canonical(path, failed);
+  return failed ? std::string() : real.string();
 }
 
 }  // namespace
@@ -70,6 +51,15 @@ std::string DefaultHomeFolder() {
   return (home == "/" ? std::string() : home) + "/.local/share/qx";
 }
 
+char HomeDriveLetter(const std::string& folder) {
+  const std::string real = RealFolder(folder);
+  for (char letter = kHomeDrive; letter <= 'Z'; ++letter) {
+    std::string mapped = GetEnvironment(DriveVariable(letter));
+    if (mapped.empty() || (!real.empty() && RealFolder(mapped) == real)) return letter;
+  }
+  return 0;
+}
+
 bool ChooseHomeDir(std::string* home_dir, std::string* error) {
   std::string from_environment = GetEnvironment("QXPATH");
   if (!from_environment.empty()) {
@@ -77,8 +67,8 @@ bool ChooseHomeDir(std::string* home_dir, std::string* error) {
       *error = "QXPATH must be a DOS directory ending in \"\\\", not " + from_environment;
       return false;
     }
-    if (from_environment.size() > kMaxHomeDir) {
-      *error = TooLongMessage(from_environment, "");
+    if (from_environment.size() > kQxBatMaxHomeDir) {
+      *error = TooLongMessage(from_environment);
       return false;
     }
     *home_dir = from_environment;
@@ -96,31 +86,33 @@ bool ChooseHomeDir(std::string* home_dir, std::string* error) {
     *error = DosErrorMessage(DosErrorFromErrno(made.value()), folder);
     return false;
   }
-  std::string dos_path;
-  DosError converted = HostToDosPath(folder, &dos_path);
-  if (converted == DosError::kPathTooLong) {
-    *error = DosErrorMessage(converted, folder) + "; or set QXPATH to a shorter home directory";
+  // The home is a drive of its own rather than a path on C:, whose 8.3
+  // aliases ("LONGUS~1" for /home/longusername_zed) follow from the names
+  // beside them: a folder added next to one can move the alias to it, and
+  // QX.BAT would then start another folder's QX_PGM. "Q:\" names the home
+  // whatever is added anywhere.
+  char letter = HomeDriveLetter(folder);
+  if (letter == 0) {
+    *error = std::string("QX_DRIVE_") + kHomeDrive + " to QX_DRIVE_Z all name other folders, " +
+             "so none is left for the home folder " + folder + " (set QXPATH, or map one to it)";
     return false;
   }
-  if (converted != DosError::kNone) {
-    *error = "no drive letter holds " + folder + " (set QXPATH, or map a drive letter to it, " +
-             "for instance QX_DRIVE_H=" + folder + " and QXPATH=H:\\)";
+  bool any_drive = false;
+  for (char other = 'A'; other <= 'Z'; ++other)
+    if (!GetEnvironment(DriveVariable(other)).empty()) any_drive = true;
+  // With no drive set C: is the host root; it stays so beside the new one.
+  if (!any_drive) ::setenv("QX_DRIVE_C", "/", 1);
+  ::setenv(DriveVariable(letter).c_str(), folder.c_str(), 1);
+  DosError drives = InitDrives();
+  if (drives != DosError::kNone) {
+    std::error_code ignored;
+    *error = DosErrorMessage(drives, std::filesystem::current_path(ignored).string());
     return false;
   }
-  if (dos_path.empty() || dos_path.back() != '\\') dos_path += '\\';
-  if (dos_path.size() > kMaxHomeDir) {
-    *error = TooLongMessage(dos_path, folder);
-    return false;
-  }
+  std::string dos_path = std::string(1, letter) + ":\\";
   ::setenv("QXPATH", dos_path.c_str(), 1);
   *home_dir = dos_path;
   return true;
-}
-
-std::string QuietBatchFile(std::string_view home_dir) {
-  std::string file = Record("@ECHO OFF") + Record(std::string(home_dir) + std::string(kMenuLine));
-  for (int n = 3; n <= kRecords; ++n) file += Record("");
-  return file;
 }
 
 std::string MenuProgramNextToSelf() {
@@ -148,31 +140,29 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
     return false;
   }
 
-  bool need_batch = !FileExists(home_dir + "QX.BAT");
   bool need_menu = !FileExists(home_dir + "QX_PGM.COM") && !FileExists(home_dir + "QX_PGM.EXE") &&
                    !FileExists(home_dir + "QX_PGM.BAT");
-  if (!need_batch && !need_menu) return true;
   if (need_menu && menu_program.empty()) {
     *error = "cannot find qx_pgm, the menu program, next to this qx; install both together";
     return false;
   }
-
   std::string host_dir = folder.host_path;
   if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
   if (need_menu && ::symlink(menu_program.c_str(), (host_dir + "QX_PGM.EXE").c_str()) != 0) {
     *error = DosErrorMessage(DosErrorFromErrno(errno), home_dir + "QX_PGM.EXE");
     return false;
   }
-  if (need_batch) {
-    DosError wrote = WriteNewFile(host_dir + "QX.BAT", QuietBatchFile(home_dir));
-    if (wrote != DosError::kNone) {
-      if (need_menu) ::unlink((host_dir + "QX_PGM.EXE").c_str());
-      *error = DosErrorMessage(wrote, home_dir + "QX.BAT");
-      return false;
-    }
+  QxBatPrepared batch = QxBatPrepared::kKept;
+  DosError wrote = PrepareQxBat(home_dir, &batch);
+  if (wrote != DosError::kNone) {
+    if (need_menu) ::unlink((host_dir + "QX_PGM.EXE").c_str());
+    *error = DosErrorMessage(wrote, home_dir + "QX.BAT");
+    return false;
   }
-  std::string what = need_batch && need_menu ? "QX.BAT and QX_PGM.EXE"
-                     : need_batch            ? "QX.BAT"
+  bool made_batch = batch == QxBatPrepared::kCreated;
+  if (!made_batch && !need_menu) return true;
+  std::string what = made_batch && need_menu ? "QX.BAT and QX_PGM.EXE"
+                     : made_batch            ? "QX.BAT"
                                              : "QX_PGM.EXE";
   *made =
       "set up " + what + " in " + host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";

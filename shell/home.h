@@ -2,10 +2,10 @@
 // and QX_PGM.EXE, named by QXPATH (a DOS path with its trailing "\").
 //
 // With QXPATH unset, qx uses a folder the user can write,
-// $XDG_DATA_HOME/qx/ or else ~/.local/share/qx/, and sets QXPATH to its DOS
-// path for everything it runs. A home without QX.BAT gets one in its quiet
-// form, and QX_PGM.EXE as a link to the installed qx_pgm, so a new user's
-// first `qx` shows a working menu.
+// $XDG_DATA_HOME/qx/ or else ~/.local/share/qx/, as drive Q: of its own, and
+// sets QXPATH to "Q:\" for everything it runs. A home without QX.BAT gets one
+// in its quiet form, and QX_PGM.EXE as a link to the installed qx_pgm, so a
+// new user's first `qx` shows a working menu.
 #ifndef QX_SHELL_HOME_H
 #define QX_SHELL_HOME_H
 
@@ -13,33 +13,38 @@
 #include <string>
 #include <string_view>
 
-/// Line 2 of QX.BAT is HomeDir + "QX_PGM %1 %2 %3" and holds 78 characters,
-/// so HomeDir holds at most 63.
-inline constexpr size_t kMaxHomeDir = 63;
+/// The drive letter qx gives the home folder when QXPATH is unset.
+inline constexpr char kHomeDrive = 'Q';
 
 /// The host folder used when QXPATH is unset: $XDG_DATA_HOME/qx when
 /// XDG_DATA_HOME is an absolute path, else $HOME/.local/share/qx (the
 /// password database's home when HOME is unset). "" when there is no home.
 std::string DefaultHomeFolder();
 
-/// HomeDir for this run. QXPATH when it is set (it must end with "\");
-/// otherwise the DOS path of DefaultHomeFolder(), made when missing, with a
-/// trailing "\", and QXPATH is set to it in this process's environment for
-/// what it runs. False with a message naming the problem when QXPATH is
-/// malformed, the folder cannot be made, no drive holds it, or HomeDir would
-/// be longer than kMaxHomeDir.
-bool ChooseHomeDir(std::string* home_dir, std::string* error);
+/// The letter for the home folder `folder`: kHomeDrive, or when its
+/// QX_DRIVE_ variable names another folder, the first letter after it up to
+/// Z whose variable is unset or names this folder. 0 when none is left.
+char HomeDriveLetter(const std::string& folder);
 
-/// QX.BAT in its quiet form: 25 records of 78 characters and CR LF; record 1
-/// "@ECHO OFF", record 2 `home_dir` + "QX_PGM %1 %2 %3", the rest blank.
-std::string QuietBatchFile(std::string_view home_dir);
+/// HomeDir for this run. QXPATH when it is set (it must end with "\", and
+/// hold at most kQxBatMaxHomeDir characters). Otherwise DefaultHomeFolder(),
+/// made when missing, becomes a drive of its own, HomeDriveLetter(): its
+/// QX_DRIVE_ variable is set (and QX_DRIVE_C to "/" when no drive was set, so
+/// C: stays the host root), the drives are set up again, and HomeDir and
+/// QXPATH are "Q:\" in this process's environment for what it runs. A DOS
+/// path on C: would hold 8.3 aliases, which change when folders are added
+/// beside the ones they stand for; a drive letter does not. False with a
+/// message naming the problem when QXPATH is malformed or too long, the
+/// folder cannot be made, or no letter is left.
+bool ChooseHomeDir(std::string* home_dir, std::string* error);
 
 /// The host path of qx_pgm next to the running executable (/proc/self/exe);
 /// "" when there is none.
 std::string MenuProgramNextToSelf();
 
 /// Makes sure the folder `home_dir` (a DOS path ending in "\") holds QX.BAT
-/// and QX_PGM: writes QX.BAT in its quiet form when it is missing, and makes
+/// and QX_PGM: QX.BAT as PrepareQxBat (host/qx_bat.h) leaves it, in its quiet
+/// form for this home when it is missing or is one the menu wrote, and
 /// QX_PGM.EXE a link to `menu_program` when no QX_PGM.COM, .EXE or .BAT is
 /// there. `made` gets one line saying what was set up, "" when nothing was.
 /// False with a message when the folder does not exist, `menu_program` is

@@ -7,23 +7,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "host/qx_bat.h"
 #include "shell/front.h"
 #include "shell/shell_test_support.h"
 
 namespace {
-
-std::string Record(std::string text) {
-  text.resize(78, ' ');
-  return text + "\r\n";
-}
-
-TEST(ShellHome, QuietBatchFileIs25RecordsOf80Bytes) {
-  std::string file = QuietBatchFile("C:\\QX\\");
-  ASSERT_EQ(file.size(), 2000u);
-  EXPECT_EQ(file.substr(0, 80), Record("@ECHO OFF"));
-  EXPECT_EQ(file.substr(80, 80), Record("C:\\QX\\QX_PGM %1 %2 %3"));
-  for (size_t n = 3; n <= 25; ++n) EXPECT_EQ(file.substr((n - 1) * 80, 80), Record("")) << n;
-}
 
 TEST(ShellHome, DefaultFolder) {
   ScopedEnv home("HOME", "/home/me");
@@ -39,59 +27,77 @@ TEST(ShellHome, DefaultFolder) {
   EXPECT_EQ(DefaultHomeFolder(), "/home/me/.local/share/qx");
 }
 
-TEST(ShellHome, QxpathDefaultsToTheDosPathOfTheDataFolder) {
+// With QXPATH unset the home folder is a drive of its own, Q:, so QXPATH
+// and QX.BAT hold no 8.3 alias: this one works however deep or long-named
+// the folder is, and whether or not a drive letter already holds it.
+TEST(ShellHome, TheHomeFolderIsADriveOfItsOwn) {
   TempDrive drive;
+  ScopedUnsetEnv qxpath("QXPATH");
+  ScopedUnsetEnv q("QX_DRIVE_Q");
+  TempDir outside;
+  std::string deep = "home/longusername_zed/.local/share";
+  for (char c = 'a'; c < 'a' + 8; ++c) deep += "/" + std::string(12, c);
+  for (const std::string& data : {drive.Host("data"), drive.Host(deep), outside.path().string()}) {
+    SCOPED_TRACE(data);
+    ::unsetenv("QX_DRIVE_Q");
+    ::unsetenv("QXPATH");
+    ScopedEnv xdg("XDG_DATA_HOME", data);
+    std::string home_dir, error;
+    ASSERT_TRUE(ChooseHomeDir(&home_dir, &error)) << error;
+    EXPECT_EQ(home_dir, "Q:\\");
+    EXPECT_STREQ(std::getenv("QXPATH"), "Q:\\");
+    EXPECT_EQ(DriveFolder('Q' - 'A'), std::filesystem::canonical(data + "/qx").string());
+    EXPECT_EQ(DriveFolder(2), drive.path().string());  // C: as it was
+  }
+}
+
+TEST(ShellHome, HomeDriveLetter) {
+  TempDrive drive;
+  std::filesystem::create_directories(drive.path() / "qx");
+  std::filesystem::create_directories(drive.path() / "other");
+  const std::string home = drive.Host("qx"), other = drive.Host("other");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<char, std::string>> mapped;
+    char letter;
+  } cases[] = {
+      {"Q when free", {}, 'Q'},
+      {"Q when it is the home already", {{'Q', home + "/."}}, 'Q'},
+      {"the next free one when Q is taken", {{'Q', other}, {'R', other}}, 'S'},
+      {"none left", {{'Q', other}, {'R', other}, {'S', other}, {'T', other}, {'U', other},
+                     {'V', other}, {'W', other}, {'X', other}, {'Y', other}, {'Z', other}}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<ScopedEnv>> set;
+    for (const auto& [letter, folder] : c.mapped)
+      set.push_back(std::make_unique<ScopedEnv>(std::string("QX_DRIVE_") + letter, folder));
+    EXPECT_EQ(HomeDriveLetter(home), c.letter) << c.name;
+  }
+}
+
+TEST(ShellHome, WithNoDriveSetCStaysTheHostRoot) {
+  TempDrive drive;  // for the working directory; its C: is taken away below
+  ScopedUnsetEnv c("QX_DRIVE_C");
+  ScopedUnsetEnv q("QX_DRIVE_Q");
   ScopedUnsetEnv qxpath("QXPATH");
   ScopedEnv data("XDG_DATA_HOME", drive.Host("data"));
   std::string home_dir, error;
   ASSERT_TRUE(ChooseHomeDir(&home_dir, &error)) << error;
-  EXPECT_EQ(home_dir, "C:\\DATA\\QX\\");
-  EXPECT_TRUE(std::filesystem::is_directory(drive.path() / "data/qx"));
-  EXPECT_STREQ(std::getenv("QXPATH"), "C:\\DATA\\QX\\");
+  EXPECT_EQ(DriveFolder(2), "/");
+  EXPECT_STREQ(std::getenv("QX_DRIVE_C"), "/");
 }
 
-TEST(ShellHome, TheUsualHomeFitsQxBat) {
-  // /home/<user>/.local/share/qx/ with a long user name, drive C: = "/"-like.
-  TempDrive drive;
-  ScopedUnsetEnv qxpath("QXPATH");
-  ScopedUnsetEnv data("XDG_DATA_HOME");
-  ScopedEnv home("HOME", drive.Host("home/firstname.lastname"));
-  std::string home_dir, error;
-  ASSERT_TRUE(ChooseHomeDir(&home_dir, &error)) << error;
-  EXPECT_EQ(home_dir.rfind("C:\\HOME\\", 0), 0u) << home_dir;
-  EXPECT_EQ(home_dir.substr(home_dir.size() - 10), "\\SHARE\\QX\\") << home_dir;
-  EXPECT_LE(home_dir.size() + std::string("QX_PGM %1 %2 %3").size(), 78u);
-}
-
-TEST(ShellHome, HomesThatCannotWork) {
-  TempDrive drive;
-  // C:\DATA and six folders of 8 characters, then \QX: 62 characters after
-  // the drive, a valid DOS path, but HomeDir "C:...\" is 65 long. One folder
-  // more and the DOS path itself is too long.
-  std::string deep = "data";
-  for (char c = 'a'; c < 'a' + 6; ++c) deep += "/" + std::string(8, c);
-  std::string deeper = deep + "/" + std::string(8, 'z');
-  TempDir outside;
+TEST(ShellHome, QxpathThatCannotWork) {
   struct Case {
     const char* name;
-    std::string qxpath;  // "" leaves it unset
-    std::string data;
+    std::string qxpath;
     std::string error_holds;
   } cases[] = {
-      {"NoBackslash", "C:\\QX", "", "QXPATH must be a DOS directory ending in \"\\\""},
-      {"QxpathTooLong", "C:\\" + std::string(70, 'A') + "\\", "", "QXPATH"},
-      {"HomeDirLongerThan63", "", drive.Host(deep), "QX.BAT holds at most 63"},
-      {"DosPathTooLong", "", drive.Host(deeper), "Path too long"},
-      {"NoDriveHoldsIt", "", outside.path().string(), "no drive letter holds"},
+      {"NoBackslash", "C:\\QX", "QXPATH must be a DOS directory ending in \"\\\""},
+      {"TooLong", "C:\\" + std::string(70, 'A') + "\\", "QX.BAT holds at most 63"},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<ScopedEnv> qxpath;
-    std::unique_ptr<ScopedUnsetEnv> no_qxpath;
-    if (c.qxpath.empty())
-      no_qxpath = std::make_unique<ScopedUnsetEnv>("QXPATH");
-    else
-      qxpath = std::make_unique<ScopedEnv>("QXPATH", c.qxpath);
-    ScopedEnv data("XDG_DATA_HOME", c.data.empty() ? "/nowhere" : c.data);
+    ScopedEnv qxpath("QXPATH", c.qxpath);
     std::string home_dir, error;
     EXPECT_FALSE(ChooseHomeDir(&home_dir, &error)) << c.name;
     EXPECT_NE(error.find(c.error_holds), std::string::npos) << c.name << ": " << error;
@@ -104,7 +110,7 @@ TEST(ShellHome, FirstRunSetsUpQxBatAndTheMenuLink) {
   drive.WriteMode("bin/qx_pgm", "#!/bin/sh\n", 0755);
   std::string made, error;
   ASSERT_TRUE(SetUpHome("C:\\QX\\", drive.Host("bin/qx_pgm"), &made, &error)) << error;
-  EXPECT_EQ(drive.Read("QX/QX.BAT"), QuietBatchFile("C:\\QX\\"));
+  EXPECT_EQ(drive.Read("QX/QX.BAT"), QxBatQuietForm("C:\\QX\\"));
   EXPECT_EQ(std::filesystem::read_symlink(drive.path() / "QX/QX_PGM.EXE"),
             drive.Host("bin/qx_pgm"));
   EXPECT_NE(made.find("C:\\QX\\"), std::string::npos) << made;

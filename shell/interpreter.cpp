@@ -174,16 +174,24 @@ void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool 
       case Command::Kind::kHostProgram: {
         ProgramEnd end = host_->RunProgram(command, ArgumentsOf(word, tail));
         last_status_ = end.started ? end.status : 1;
-        if (!end.started) {
-          WriteLine(CannotStartMessage(command.dos_path, end.error));
-        } else if (end.interrupted) {
-          host_->Write("\n");
-          if (AskTerminate()) terminated_ = true;
+        // The menu rewrites QX.BAT only as it ends with status 0; after any
+        // other end the lines after it are the last run's, and reading on
+        // would run its program again. All batch processing ends, with the
+        // menu's status.
+        const bool menu_failed = !menu_program_.empty() && command.host_path == menu_program_ &&
+                                 last_status_ != 0 && !end.terminated;
+        if (!end.started) WriteLine(CannotStartMessage(command.dos_path, end.error));
+        if (menu_failed) {
+          terminated_ = true;
+          terminated_status_ = last_status_;
         } else if (end.terminated) {
           // A program stopped from outside (kill, a closed terminal) ends the
           // batch: reading on would run whatever the batch file held before,
           // such as the menu's last launch line.
           terminated_ = true;
+        } else if (end.started && end.interrupted) {
+          host_->Write("\n");
+          if (AskTerminate()) terminated_ = true;
         }
         break;
       }

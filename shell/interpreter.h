@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/batch_reader.h"
@@ -96,11 +97,17 @@ class Interpreter {
   /// Returns the exit status of the last program that ran, as a POSIX shell
   /// does (0 when none ran; 1 when the last one could not start), or
   /// kTerminatedStatus when the user ended the batch job. So a menu that
-  /// failed shows in the status of `qx`.
+  /// failed shows in the status of `qx` (see SetMenuProgram).
   int RunBatch(const Command& batch, std::vector<std::string> args);
 
   /// Runs batch lines from `reader`, as RunBatch does for a file.
   int RunLines(std::unique_ptr<LineReader> reader, std::vector<std::string> args);
+
+  /// The host path of the home's own menu program (what FindCommand gives
+  /// for HomeDir + "QX_PGM"). When it ends in any way but status 0, or
+  /// cannot start, every batch ends with its status: the menu rewrites
+  /// QX.BAT only as it ends with 0, so what follows it is the last run's.
+  void SetMenuProgram(std::string host_path) { menu_program_ = std::move(host_path); }
 
   /// ECHO's state (ON when a run starts).
   bool echo() const { return echo_; }
@@ -125,6 +132,7 @@ class Interpreter {
   bool echo_ = true;
   bool terminated_ = false;
   int terminated_status_ = kTerminatedStatus;  // what a terminated run returns
+  std::string menu_program_;
   int last_status_ = 0;
 };
 

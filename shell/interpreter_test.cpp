@@ -298,6 +298,40 @@ TEST(ShellProgram, StatusOfTheLastProgram) {
   }
 }
 
+// The menu rewrites QX.BAT only as it ends with status 0. When the home's own
+// menu program ends any other way, what follows it is the last run's launch
+// form: the batch ends with the menu's status, without a question, rather
+// than run that program again. Other programs' failures do not end it.
+TEST(ShellProgram, AMenuThatFailedEndsTheBatch) {
+  struct Case {
+    const char* name;
+    int menu_status;
+    bool interrupted;
+    size_t runs;
+    int status;
+  } cases[] = {
+      {"the menu wrote QX.BAT", 0, false, 4, 0},
+      {"the menu could not write it", 1, false, 1, 1},
+      {"the menu ended by Ctrl-C", 130, true, 1, 130},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.AddBatch("MAIN", {"@ECHO OFF", "MENU %1", "CALL SHOW last", "FAILS", "SHOW"});
+    host.AddCommand("MENU", Command::Kind::kHostProgram);
+    host.AddCommand("SHOW", Command::Kind::kHostProgram);
+    host.AddCommand("FAILS", Command::Kind::kHostProgram);
+    host.statuses["C:\\TOOLS\\MENU.EXE"] = c.menu_status;
+    host.statuses["C:\\TOOLS\\FAILS.EXE"] = 1;
+    host.interrupt_runs = c.interrupted;
+    Interpreter interpreter(&host);
+    interpreter.SetMenuProgram("/tools/MENU.exe");
+    EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN", "C:\\TOOLS"}), c.status)
+        << c.name;
+    EXPECT_EQ(host.runs.size(), c.runs) << c.name;
+    EXPECT_EQ(host.output, "") << c.name;
+  }
+}
+
 TEST(ShellBatchFile, MissingEndsAllBatchProcessing) {
   // A reader whose file vanishes after one line.
   class Vanishing : public LineReader {

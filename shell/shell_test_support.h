@@ -15,7 +15,8 @@
 #include "host/dos_drives.h"
 #include "tests/test_support.h"
 
-/// Removes an environment variable for the life of the object.
+/// Removes an environment variable for the life of the object; at the end it
+/// is as it was before, whatever was set meanwhile.
 class ScopedUnsetEnv {
  public:
   explicit ScopedUnsetEnv(std::string name) : name_(std::move(name)) {
@@ -25,7 +26,10 @@ class ScopedUnsetEnv {
     ::unsetenv(name_.c_str());
   }
   ~ScopedUnsetEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());  // whatever the test set meanwhile
   }
   ScopedUnsetEnv(const ScopedUnsetEnv&) = delete;
   ScopedUnsetEnv& operator=(const ScopedUnsetEnv&) = delete;
