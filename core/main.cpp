@@ -1,4 +1,5 @@
 // qx_pgm: the program menu.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     std::printf("qx_pgm %s\n", QX_VERSION);
     return 0;
   }
+  // A write past the file-size limit fails as "Disk full" naming the file,
+  // rather than ending the menu without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   SetCommandLine(argc, argv);
   SetProgramName("qx_pgm");
   DosError drives = InitDrives();

@@ -1,6 +1,7 @@
 // The qx front: command line, drives, home, and the first batch file.
 #include "shell/front.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -105,6 +106,9 @@ bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* erro
 }
 
 int RunQx(int argc, char** argv) {
+  // A write past the file-size limit (setting up QX.BAT) fails as "Disk
+  // full" naming the file; the programs qx runs get the signal back.
+  ::signal(SIGXFSZ, SIG_IGN);
   SetCommandLine(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--help") {

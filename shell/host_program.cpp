@@ -65,6 +65,7 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
     // Ignored signals stay ignored across exec: give the program its own.
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     ::close(report[0]);
     ::execv(host_path.c_str(), argv.data());
     int failure = errno;

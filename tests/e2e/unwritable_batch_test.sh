@@ -1,0 +1,65 @@
+#!/bin/bash
+# Leaving never runs a program. Under `qx C:\TOOLS` a program runs and a key
+# at the pause brings the menu back; then QX.BAT cannot be written: it is
+# read-only, its folder is, or a file-size limit stops the write part-way.
+# Enter on the program shows why on the bottom row and a key returns to the
+# menu; Esc shows why, and qx ends with status 1 without running the program
+# again. QX.BAT, still in the launch form, is byte for byte what it was.
+source "$(dirname "$0")/lib.sh"
+e2e_setup "$1"
+
+drive="$E2E_TMP/drive"
+mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
+cat > "$drive/TOOLS/COUNT.EXE" <<SCRIPT
+#!/bin/sh
+echo ran >> '$E2E_TMP/runs'
+echo "COUNT ran"
+SCRIPT
+chmod 755 "$drive/TOOLS/COUNT.EXE"
+
+for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+unset QXPATH
+export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
+home="$drive/data/qx"
+status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+qx_pid() { pgrep -P "$(e2e_pane_pid)" -x qx; }
+
+for way in file folder limit; do
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  rm -f "$E2E_TMP/status" "$E2E_TMP/runs"
+  e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
+  e2e_wait_for "$status_line"
+  e2e_keys Enter
+  e2e_wait_for "Run COUNT       Paramenters?"
+  e2e_keys Enter
+  e2e_wait_for "Press any key to continue . . ."
+
+  case $way in
+    file) chmod a-w "$home/QX.BAT"; error="Permission denied: Q:\\QX.BAT" ;;
+    folder) chmod a-w "$home"; error="Permission denied: Q:\\QX.BAT" ;;
+    limit)
+      pid=$(qx_pid) || e2e_fail "qx is not running"
+      prlimit --pid "$pid" --fsize=1024: || e2e_fail "prlimit failed"
+      error="Disk full: Q:\\QX.BAT" ;;
+  esac
+  cp "$home/QX.BAT" "$E2E_TMP/before"
+
+  e2e_keys Space
+  e2e_wait_for "$status_line"
+  e2e_keys Enter
+  e2e_wait_for "Run COUNT       Paramenters?"
+  e2e_keys Enter
+  e2e_wait_for "Cannot write QX.BAT: $error"
+  e2e_keys Space
+  e2e_wait_for "$status_line"
+
+  e2e_keys Escape
+  status=$(e2e_wait_exit)
+  [ "$status" = 1 ] || e2e_fail "$way: qx ended with status $status, not 1"
+  e2e_wait_for "qx_pgm: $error"
+  [ "$(wc -l < "$E2E_TMP/runs")" = 1 ] || e2e_fail "$way: the program ran again"
+  cmp -s "$home/QX.BAT" "$E2E_TMP/before" || e2e_fail "$way: QX.BAT changed"
+  chmod u+w "$home" "$home/QX.BAT"
+done
+
+e2e_pass
