@@ -162,17 +162,17 @@ void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool 
       case Command::Kind::kNotFound:
         WriteLine(kBadCommand);
         break;
-      case Command::Kind::kDosProgram:
-        WriteLine(DosProgramMessage(command.dos_path));
-        break;
       case Command::Kind::kNotExecutable:
         WriteLine(NotExecutableMessage(command.dos_path));
         break;
       case Command::Kind::kBatch:
         StartBatch(command, word, tail, called);
         break;
+      case Command::Kind::kDosProgram:
       case Command::Kind::kHostProgram: {
-        ProgramEnd end = host_->RunProgram(command, ArgumentsOf(word, tail));
+        ProgramEnd end = command.kind == Command::Kind::kDosProgram
+                             ? host_->RunDosProgram(command, tail)
+                             : host_->RunProgram(command, ArgumentsOf(word, tail));
         last_status_ = end.started ? end.status : 1;
         // The menu rewrites QX.BAT only as it ends with status 0; after any
         // other end the lines after it are the last run's, and reading on

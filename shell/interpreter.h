@@ -43,7 +43,7 @@ struct Command {
     kNotFound,       // nothing: "Bad command or file name"
     kBatch,          // a .BAT file
     kHostProgram,    // a host executable (ELF, #! script), or a program on PATH
-    kDosProgram,     // a real DOS binary, refused
+    kDosProgram,     // a real DOS binary (run by RunDosProgram)
     kNotExecutable,  // a host executable whose run bit is clear, refused
   };
   Kind kind = Kind::kNotFound;
@@ -78,6 +78,16 @@ class ShellHost {
   /// Runs a host program with `args` (args[0] is the command word as
   /// written) and waits for it.
   virtual ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) = 0;
+  /// Runs a real DOS program with its parameters as written after the
+  /// command word and its blank, and waits for it. A host without a way to
+  /// run one refuses.
+  virtual ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) {
+    (void)program;
+    (void)parameters;
+    ProgramEnd refused;
+    refused.error = "DOS programs cannot run here";
+    return refused;
+  }
 };
 
 /// Puts the batch arguments in place of %0 to %9 (empty when `args` has no

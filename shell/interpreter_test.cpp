@@ -219,8 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"MAIN", {"@ECHO OFF", "OLD", "NORUN", "ECHO next"}}},
                    {},
                    {},
-                   DosProgramMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
-                       NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\nnext\n"},
+                   CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") + "\n" +
+                       NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\nnext\n",
+                   {},
+                   1},
         ScriptCase{"PauseWaitsForOneKey",
                    {{"MAIN", {"@ECHO OFF", "PAUSE", "CLS", "ECHO done"}}},
                    {},

@@ -14,17 +14,13 @@ inline constexpr std::string_view kBatchMissing = "Batch file missing";
 inline constexpr std::string_view kEchoIsOn = "ECHO is on";
 inline constexpr std::string_view kEchoIsOff = "ECHO is off";
 
-/// A real DOS binary: this platform runs host programs only.
-inline std::string DosProgramMessage(std::string_view dos_path) {
-  return "Cannot run a DOS program here: " + std::string(dos_path);
-}
-
 /// A host program or #! script whose run bit is clear.
 inline std::string NotExecutableMessage(std::string_view dos_path) {
   return "Cannot run " + std::string(dos_path) + ": the file is not marked executable";
 }
 
-/// A host program that the host refused to start (exec failed).
+/// A program that could not be started: the host refused (exec failed), or
+/// a DOS program found no DOSBox to run in.
 inline std::string CannotStartMessage(std::string_view dos_path, std::string_view reason) {
   return "Cannot run " + std::string(dos_path) + ": " + std::string(reason);
 }

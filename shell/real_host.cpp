@@ -12,6 +12,7 @@
 
 #include "host/keyboard.h"
 #include "shell/command_lookup.h"
+#include "shell/dosbox_run.h"
 #include "shell/host_program.h"
 
 namespace {
@@ -115,4 +116,8 @@ ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<s
   bool on_drive = program.dos_path.find_first_of("\\:") != std::string::npos;
   if (on_drive && !argv.empty()) argv[0] = program.host_path;
   return RunHostProgram(program.host_path, argv);
+}
+
+ProgramEnd RealShellHost::RunDosProgram(const Command& program, std::string_view parameters) {
+  return ::RunDosProgram(program, parameters, [this](std::string_view text) { Write(text); });
 }

@@ -30,6 +30,8 @@ class RealShellHost : public ShellHost {
   /// program that takes its name from it); one found on PATH, the name as
   /// written, as a POSIX shell gives it.
   ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override;
+  /// RunDosProgram of shell/dosbox_run.h, writing through Write.
+  ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) override;
 };
 
 #endif  // QX_SHELL_REAL_HOST_H
