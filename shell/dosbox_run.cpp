@@ -98,14 +98,31 @@ bool WriteWholeFile(const fs::path& path, std::string_view bytes) {
 }
 
 // The run's private folder, in $TMPDIR when its path can go into the
-// configuration as it stands, else in /tmp. "" when none can be made.
+// configuration as it stands, else in /tmp. Its name holds this process's
+// id, so that the folders of runs whose qx was killed (SIGKILL leaves no
+// time to clean up) are found and removed by the next run. "" when none can
+// be made.
 std::string MakeRunFolder() {
   std::string base = "/tmp";
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && tmpdir[0] == '/' && std::strpbrk(tmpdir, "\"%\r\n") == nullptr)
     base = tmpdir;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string templ = base + "/qx-dosbox.XXXXXX";
+  std::error_code failed;
+  for (fs::directory_iterator it(base, failed), end; !failed && it != end; it.increment(failed)) {
+    std::string name = it->path().filename().string();
+    unsigned long pid = 0;
+    char rest = 0;
+    struct stat info {};
+    if (std::sscanf(name.c_str(), "qx-dosbox.%lu.%c", &pid, &rest) == 2 && pid > 0 &&
+        ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+        ::lstat(it->path().c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid()) {
+      std::error_code ignored;
+      fs::remove_all(it->path(), ignored);  // links are removed, never followed
+    }
+  }
+  std::string templ = base + "/qx-dosbox." + std::to_string(::getpid()) + ".XXXXXX";
   if (::mkdtemp(templ.data()) == nullptr) return {};
   return templ;
 }
@@ -342,6 +359,8 @@ bool ParseDosboxTimeout(const char* value, int* seconds, std::string* error) {
 
 bool MakeDosTail(std::string_view parameters, std::string* tail, std::string* error) {
   tail->clear();
+  while (!parameters.empty() && (parameters.back() == ' ' || parameters.back() == '\t'))
+    parameters.remove_suffix(1);
   if (!parameters.empty()) *tail = " " + std::string(parameters);
   if (tail->size() <= kMaxDosTail) return true;
   *error = "its parameters take " + std::to_string(tail->size()) +

@@ -43,8 +43,9 @@ DosboxBinary FindDosbox(const char* qx_dosbox, std::string_view path_list);
 bool ParseDosboxTimeout(const char* value, int* seconds, std::string* error);
 
 /// The DOS command tail for what follows the program's name and its blank:
-/// a blank, then the parameters byte for byte. False when it would be longer
-/// than kMaxDosTail.
+/// a blank, then the parameters byte for byte up to their trailing blanks
+/// (batch lines, QX.BAT's above all, are padded with blanks). False when it
+/// would be longer than kMaxDosTail.
 bool MakeDosTail(std::string_view parameters, std::string* tail, std::string* error);
 
 /// What one run needs to know, gathered from the drives at launch time.

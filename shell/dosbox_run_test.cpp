@@ -61,8 +61,8 @@ TEST(MakeDosTail, ABlankThenTheParametersUpTo126Bytes) {
   std::string tail, error;
   EXPECT_TRUE(MakeDosTail("", &tail, &error));
   EXPECT_EQ(tail, "");
-  EXPECT_TRUE(MakeDosTail("a  b <c> | 100% \"q\"", &tail, &error));
-  EXPECT_EQ(tail, " a  b <c> | 100% \"q\"");
+  EXPECT_TRUE(MakeDosTail("   a  b <c> | 100% \"q\"  \t ", &tail, &error));
+  EXPECT_EQ(tail, "    a  b <c> | 100% \"q\"");
   EXPECT_TRUE(MakeDosTail(std::string(125, 'x'), &tail, &error));
   EXPECT_EQ(tail.size(), 126u);
   EXPECT_FALSE(MakeDosTail(std::string(126, 'x'), &tail, &error));
