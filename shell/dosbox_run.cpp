@@ -166,11 +166,11 @@ double SecondsSince(const struct timespec& start) {
 }
 
 struct Wait {
-  bool exited = false;     // DOSBox ended by itself
+  bool exited = false;  // DOSBox ended by itself
   bool interrupted = false;
   bool timed_out = false;
-  int fatal_signal = 0;    // SIGTERM or SIGHUP received
-  std::string error;       // DOSBox could not be started
+  int fatal_signal = 0;  // SIGTERM or SIGHUP received
+  std::string error;     // DOSBox could not be started
 };
 
 // Starts DOSBox on `config` in `run_dir` and waits for it as the header says.
@@ -184,7 +184,8 @@ Wait StartAndWait(const std::string& binary, const std::string& config, const st
   sigemptyset(&child_only);
   sigaddset(&child_only, SIGCHLD);
   // A SIGCHLD left ignored would reap DOSBox behind waitpid's back.
-  struct sigaction default_child {}, old_child{};
+  struct sigaction default_child {
+  }, old_child{};
   default_child.sa_handler = SIG_DFL;
   sigemptyset(&default_child.sa_mask);
   sigaction(SIGCHLD, &default_child, &old_child);
@@ -265,8 +266,8 @@ Wait StartAndWait(const std::string& binary, const std::string& config, const st
       }
       if (!noted && elapsed >= kHeadlessNoteSeconds) {
         noted = true;
-        std::string limit =
-            timeout > 0 ? "it is stopped after " + std::to_string(timeout) + " s" : "it has no time limit";
+        std::string limit = timeout > 0 ? "it is stopped after " + std::to_string(timeout) + " s"
+                                        : "it has no time limit";
         write("(" + std::string(program) +
               " is still running in DOSBox without a display, so it has no keyboard; " + limit +
               ", Ctrl-C stops it now)\n");
@@ -274,7 +275,8 @@ Wait StartAndWait(const std::string& binary, const std::string& config, const st
       }
       if (next < 0.01) next = 0.01;
       struct timespec pause {
-        static_cast<time_t>(next), static_cast<long>((next - static_cast<double>(static_cast<time_t>(next))) * 1e9)
+        static_cast<time_t>(next),
+            static_cast<long>((next - static_cast<double>(static_cast<time_t>(next))) * 1e9)
       };
       int sig = ::sigtimedwait(&watched, nullptr, &pause);
       if (sig == SIGINT) {
@@ -325,8 +327,8 @@ DosboxBinary FindDosbox(const char* qx_dosbox, std::string_view path_list) {
   if (wanted.empty()) {
     found.binary = FindOnHostPath("dosbox", path_list);
     if (found.binary.empty())
-      found.refusal = std::string("DOS programs run in DOSBox, which is not installed (") +
-                      kInstallHint + ")";
+      found.refusal =
+          std::string("DOS programs run in DOSBox, which is not installed (") + kInstallHint + ")";
     return found;
   }
   found.binary = wanted.find('/') != std::string::npos ? (IsRunnable(wanted) ? wanted : "")
@@ -349,8 +351,9 @@ bool ParseDosboxTimeout(const char* value, int* seconds, std::string* error) {
     parsed = parsed * 10 + (*c - '0');
   }
   if (!valid) {
-    *error = std::string("QX_DOSBOX_TIMEOUT must be a whole number of seconds (0: no limit), not \"") +
-             value + "\"";
+    *error =
+        std::string("QX_DOSBOX_TIMEOUT must be a whole number of seconds (0: no limit), not \"") +
+        value + "\"";
     return false;
   }
   *seconds = static_cast<int>(parsed);
@@ -440,8 +443,10 @@ std::string ScreenDumpText(std::string_view dump) {
     rows.push_back(std::move(text));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  size_t first = 0;
+  while (first < rows.size() && rows[first].empty()) ++first;
   std::string out;
-  for (const std::string& row : rows) out += row + "\n";
+  for (size_t row = first; row < rows.size(); ++row) out += rows[row] + "\n";
   return out;
 }
 
@@ -466,7 +471,8 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
                          const std::function<void(std::string_view)>& write) {
   ProgramEnd end;
   const char* path = std::getenv("PATH");
-  DosboxBinary dosbox = FindDosbox(std::getenv("QX_DOSBOX"), path != nullptr ? path : "/bin:/usr/bin");
+  DosboxBinary dosbox =
+      FindDosbox(std::getenv("QX_DOSBOX"), path != nullptr ? path : "/bin:/usr/bin");
   if (dosbox.binary.empty()) {
     end.error = dosbox.refusal;
     return end;
@@ -542,7 +548,8 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
   fs::create_directories(spare_dir, failed);
   std::string config = run_dir + "/dosbox.conf";
   if (plan.spare == 0) {
-    end.error = "every drive letter from A: to Y: is mapped, and DOSBox needs one for its own files";
+    end.error =
+        "every drive letter from A: to Y: is mapped, and DOSBox needs one for its own files";
   } else if (!ok || failed ||
              !WriteWholeFile(spare_dir + "/" + kLauncherName,
                              LauncherImage(plan.spare, plan.headless, plan.program, tail)) ||
@@ -557,9 +564,11 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
     return end;
   }
 
-  Wait wait = StartAndWait(dosbox.binary, config, run_dir, plan.headless, timeout, program.dos_path, write);
+  Wait wait =
+      StartAndWait(dosbox.binary, config, run_dir, plan.headless, timeout, program.dos_path, write);
   bool utf8 = LocaleIsUtf8();
-  bool have_rc = false, have_out = false, have_screen = false, have_failure = false, have_log = false;
+  bool have_rc = false, have_out = false, have_screen = false, have_failure = false,
+       have_log = false;
   std::string rc = ReadWholeFile(spare_dir + "/RC.TXT", &have_rc);
   std::string out = ReadWholeFile(spare_dir + "/OUT.TXT", &have_out);
   std::string screen = ReadWholeFile(spare_dir + "/SCREEN.DAT", &have_screen);

@@ -80,7 +80,7 @@ std::string LauncherImage(char spare, bool dump_screen, std::string_view program
 
 /// The text of a screen the launcher saved (mode, columns, then characters
 /// and colours): the rows of a text mode without their trailing blanks,
-/// trailing empty rows dropped, each row ended by "\n". "" for a graphics
+/// leading and trailing empty rows dropped, each row ended by "\n". "" for a graphics
 /// mode or a blank screen. The bytes stay code page 437.
 std::string ScreenDumpText(std::string_view dump);
 

@@ -107,7 +107,8 @@ TEST(LauncherImage, IsTheAssembledSource) {
   if (std::system("command -v nasm >/dev/null 2>&1") != 0) GTEST_SKIP() << "nasm is not installed";
   TempDir dir;
   std::string out = (dir.path() / "launcher.com").string();
-  std::string command = "nasm -f bin -o '" + out + "' '" QX_SOURCE_DIR "/shell/dosbox_launcher.asm'";
+  std::string command =
+      "nasm -f bin -o '" + out + "' '" QX_SOURCE_DIR "/shell/dosbox_launcher.asm'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(dir.Read("launcher.com"),
             std::string(reinterpret_cast<const char*>(kLauncherImage), sizeof kLauncherImage));
@@ -119,8 +120,8 @@ TEST(ScreenDumpText, TextRowsWithoutTrailingBlanks) {
   auto put = [&](int row, int column, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) dump[2 + (row * 80 + column + i) * 2] = text[i];
   };
-  put(0, 0, "HELLO");
-  put(2, 78, "\x1b\x00");
+  put(1, 0, "HELLO");
+  put(3, 78, "\x1b\x00");
   EXPECT_EQ(ScreenDumpText(dump), "HELLO\n\n" + std::string(78, ' ') + "\x1b\n");
   dump[0] = 0x13;  // a graphics mode has no text to show
   EXPECT_EQ(ScreenDumpText(dump), "");
