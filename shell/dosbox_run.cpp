@@ -35,6 +35,7 @@
 #include "host/dos_drives.h"
 #include "shell/command_lookup.h"
 #include "shell/dosbox_launcher.h"
+#include "shell/host_program.h"
 
 namespace fs = std::filesystem;
 
@@ -196,7 +197,15 @@ Wait StartAndWait(const std::string& binary, const std::string& config, const st
   pid_t parent = ::getpid();
   std::fflush(nullptr);
   pid_t pid = -1;
-  if (::pipe2(report, O_CLOEXEC) == 0) pid = ::fork();
+  if (::pipe2(report, O_CLOEXEC) == 0) {
+    pid = ::fork();
+    if (pid < 0) {
+      int failure = errno;
+      ::close(report[0]);
+      ::close(report[1]);
+      errno = failure;
+    }
+  }
   if (pid == 0) {
     ::close(report[0]);
     ::setsid();
@@ -215,27 +224,20 @@ Wait StartAndWait(const std::string& binary, const std::string& config, const st
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const char* argv[] = {binary.c_str(), "-conf", config.c_str(), nullptr};
     ::execv(binary.c_str(), const_cast<char* const*>(argv));
-    int failure = errno;
-    ssize_t ignored = ::write(report[1], &failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
+    ReportExecFailure(report[1]);
   }
   if (pid < 0) {
     wait.error = std::strerror(errno);
   } else {
     ::close(report[1]);
-    int failure = 0;
-    ssize_t got;
-    do {
-      got = ::read(report[0], &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof failure)) {
+    int failure = ReadExecFailure(report[0]);
+    if (failure != 0) {
       while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
       }
       wait.error = "DOSBox (" + binary + ") could not start: " + std::strerror(failure);

@@ -196,6 +196,11 @@ TEST_F(FakeDosboxRun, DosboxThatEndsFirstOrCannotStartIsNamed) {
   EXPECT_FALSE(end.started);
   EXPECT_NE(end.error.find("DOS error 8"), std::string::npos) << end.error;
 
+  drive_->WriteMode("fake-dosbox", std::string("\x7f" "ELF\x01", 5), 0755);
+  end = Run("");
+  EXPECT_FALSE(end.started);
+  EXPECT_NE(end.error.find("could not start: Exec format error"), std::string::npos) << end.error;
+
   end = Run(std::string(126, 'x'));
   EXPECT_FALSE(end.started);
   EXPECT_NE(end.error.find("at most 126"), std::string::npos) << end.error;

@@ -40,6 +40,23 @@ class IgnoreInterrupts {
 
 }  // namespace
 
+void ReportExecFailure(int fd) {
+  int failure = errno;
+  ssize_t ignored = ::write(fd, &failure, sizeof failure);
+  (void)ignored;
+  ::_exit(127);
+}
+
+int ReadExecFailure(int fd) {
+  int failure = 0;
+  ssize_t got;
+  do {
+    got = ::read(fd, &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
+}
+
 ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::string>& args) {
   ProgramEnd end;
   std::vector<char*> argv;
@@ -68,23 +85,15 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
     ::signal(SIGXFSZ, SIG_DFL);
     ::close(report[0]);
     ::execv(host_path.c_str(), argv.data());
-    int failure = errno;
-    ssize_t ignored = ::write(report[1], &failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
+    ReportExecFailure(report[1]);
   }
   ::close(report[1]);
-  int failure = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  int failure = ReadExecFailure(report[0]);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == static_cast<ssize_t>(sizeof failure)) {
+  if (failure != 0) {
     end.error = std::strerror(failure);
     return end;
   }
