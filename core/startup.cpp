@@ -5,22 +5,12 @@
 #include "core/menu_state.h"
 #include "docs/documentation.h"
 #include "host/console.h"
+#include "host/key_codes.h"
 #include "host/process.h"
 #include "launch/launcher.h"
 #include "screen/menu_screen.h"
 
 namespace {
-
-// KeyCodes of the keys the loop acts on: extended keys are negated scan codes.
-constexpr int16_t kKeyUp = -72;
-constexpr int16_t kKeyDown = -80;
-constexpr int16_t kKeyLeft = -75;
-constexpr int16_t kKeyRight = -77;
-constexpr int16_t kKeyPgUp = -73;
-constexpr int16_t kKeyPgDn = -81;
-constexpr int16_t kKeyHome = -71;
-constexpr int16_t kKeyEsc = 27;
-constexpr int16_t kKeyEnter = 13;
 
 // PgDn stops once a page would start past the last documentation line.
 constexpr int16_t kPageBound = 1000;

@@ -11,14 +11,11 @@
 #include "core/menu_state.h"
 #include "host/console.h"
 #include "host/dos_error.h"
+#include "host/key_codes.h"
 #include "host/process.h"
 #include "host/qx_bat.h"
 
 namespace {
-
-constexpr int16_t kKeyBackspace = 8;
-constexpr int16_t kKeyEnter = 13;
-constexpr int16_t kKeyEsc = 27;
 
 constexpr int kPromptRow = 25;
 // "Esc Aborts" starts here, so 40 typed characters fit between the prompt

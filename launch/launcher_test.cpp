@@ -122,7 +122,7 @@ TEST_F(LauncherTest, PromptLine) {
     WriteText("Z");
     keys_.keys.clear();
     keys_.Type(c.keys);
-    keys_.Extended(72);  // an arrow: ignored
+    keys_.Extended(kScanUp);  // an arrow: ignored
     keys_.Type("\x1b");
     LaunchProgram(c.mode);
     std::string row = TheConsole().RowText(25);

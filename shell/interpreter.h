@@ -21,12 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/key_codes.h"
 #include "shell/batch_reader.h"
 
-/// Ctrl-C as WaitKey gives it.
-inline constexpr int kKeyCtrlC = 3;
-/// WaitKey at the end of the input (no keyboard left to read).
-inline constexpr int kKeyEndOfInput = -1;
 /// The exit status of a batch run that the user ended at
 /// "Terminate batch job (Y/N)?".
 inline constexpr int kTerminatedStatus = 130;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/key_codes.h"
 
 /// Thrown by MemoryBackend when a test's key script runs out on a read that
 /// must return a key.
@@ -38,7 +39,7 @@ class MemoryBackend : public ConsoleBackend {
     for (char c : text) keys.push_back(std::string(1, c));
   }
   /// Queues an extended key by scan code.
-  void Extended(int scan) { keys.push_back(std::string("\0", 1) + static_cast<char>(scan)); }
+  void Extended(uint8_t scan) { keys.push_back(ExtendedKeyText(scan)); }
 
   std::deque<std::string> keys;
   int presents = 0;
