@@ -25,7 +25,7 @@ inline constexpr int kBackupChannel = 3;
 ///
 /// When DocFile cannot be opened, DocAvailable is 0, the index stays empty,
 /// nothing is shown and DocLines line 0 holds the "NO DOCUMENTATION FILE
-/// EXISTS" text. Any later file failure ends the process (RunTimeError).
+/// EXISTS" text. Any later file failure ends the process (ExitWithError).
 void OpenDocumentation();
 
 /// Rewrites DocFile without control codes, trailing blanks or its old

@@ -97,7 +97,7 @@ Text WithExtension(const Text& path, std::string_view extension) {
   (void)CloseChannel(kDocChannel);
   (void)CloseChannel(kBackupChannel);
   (void)DeleteFiles(temp_path);
-  RunTimeError(error, file);
+  ExitWithError(error, file);
 }
 
 }  // namespace
@@ -291,9 +291,9 @@ void NormaliseAndIndex(IndexBuilder* index) {
 
   // A documentation file that cannot be written (read-only) is left as it
   // is: the rewrite would put a writable file in its place.
-  Check(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
-  Check(CloseChannel(kDocChannel), doc_path);
-  Check(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
+  CheckOrExit(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
+  CheckOrExit(CloseChannel(kDocChannel), doc_path);
+  CheckOrExit(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
   if (DosError error = OpenFile(kDocChannel, temp_path, OpenMode::kOutput);
       error != DosError::kNone)
     Abandon(error, temp_path, temp_path);
@@ -365,13 +365,13 @@ void NormaliseAndIndex(IndexBuilder* index) {
       FileExists(backup_path) ? DosError::kFileAlreadyExists : RenameFile(doc_path, backup_path);
   if (DosError error = renamed; error != DosError::kNone) {
     (void)DeleteFiles(temp_path);
-    RunTimeError(error, backup_path);
+    ExitWithError(error, backup_path);
   }
   if (DosError error = RenameFile(temp_path, doc_path); error != DosError::kNone) {
     // Put the old text back under its own name; failing that it stays whole
     // in the backup.
     (void)RenameFile(backup_path, doc_path);
     (void)DeleteFiles(temp_path);
-    RunTimeError(error, doc_path);
+    ExitWithError(error, doc_path);
   }
 }

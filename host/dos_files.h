@@ -4,7 +4,7 @@
 // Paths are DOS paths (drive letter, "\" separators) resolved through
 // host/dos_drives.h; names match without regard to case. Every service
 // returns a DosError instead of ending the process; callers that do not catch
-// a failure pass it to Check (host/dos_error.h) with the file's path.
+// a failure pass it to CheckOrExit (host/dos_error.h) with the file's path.
 #ifndef QX_HOST_DOS_FILES_H
 #define QX_HOST_DOS_FILES_H
 

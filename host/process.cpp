@@ -1,8 +1,10 @@
 // Command line, environment, the end of the process and the text budget.
 #include "host/process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,11 +73,37 @@ void RunExitHook() {
   if (hook != nullptr) hook();
 }
 
-void EndProcess(int status) {
+void ReportError(std::string_view message) {
+  std::fprintf(stderr, "%s: %.*s\n", g_process.program_name.c_str(),
+               static_cast<int>(message.size()), message.data());
+}
+
+namespace {
+
+// What every way out does first: pending writes out, the terminal back.
+void BeforeTheEnd() {
   CloseAllChannels();
   RunExitHook();
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void EndProcess(int status, std::string_view message) {
+  BeforeTheEnd();
+  if (!message.empty()) ReportError(message);
   std::exit(status);
+}
+
+void EndProcessBySignal(int sig) {
+  BeforeTheEnd();
+  std::signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);
 }
 
 int32_t FreeTextStorage() {

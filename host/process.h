@@ -29,9 +29,20 @@ void SetExitHook(void (*hook)());
 /// Runs the exit hook now (safe to call more than once).
 void RunExitHook();
 
-/// Ends the process: closes every channel, runs the exit hook, exits with
-/// `status`.
-[[noreturn]] void EndProcess(int status = 0);
+/// Prints "program: message" on standard error (ProgramName first).
+void ReportError(std::string_view message);
+
+/// Ends the process, the one way out of both programs: closes every channel
+/// (writing what is pending), runs the exit hook (the terminal restored),
+/// flushes standard output, reports `message` (ReportError) when it is not
+/// empty, and exits with `status`.
+[[noreturn]] void EndProcess(int status = 0, std::string_view message = {});
+
+/// Ends the process by the signal `sig` after the same steps: the signal is
+/// raised again with its default action, so whatever started the program (the
+/// command interpreter, a shell) sees it end by that signal, as it would have
+/// without a handler, and can stop a batch file instead of reading on.
+[[noreturn]] void EndProcessBySignal(int sig);
 
 /// Free text storage: bytes still free for texts. The budget is fixed for the
 /// process (default 2 MiB); holders of texts report what they hold with

@@ -313,27 +313,11 @@ void Draw(const ConsoleModel& model) {
   wrefresh(stdscr);
 }
 
-// Ends the process by `sig` once the terminal is restored: the signal is
-// raised again with its default action, so whatever started the menu (the
-// command interpreter, a shell) sees it end by that signal, as it would have
-// without the handler, and can stop the batch file instead of reading on.
-[[noreturn]] void EndBySignal(int sig) {
-  CloseAllChannels();
-  RunExitHook();
-  std::signal(sig, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(sig);
-  std::_Exit(128 + sig);
-}
-
 // The terminal went away (a hang-up, or standard input closed): end as for
 // SIGHUP.
-[[noreturn]] void EndForHangUp() { EndBySignal(SIGHUP); }
+[[noreturn]] void EndForHangUp() { EndProcessBySignal(SIGHUP); }
 
-[[noreturn]] void EndForSignal() { EndBySignal(g_end_signal); }
+[[noreturn]] void EndForSignal() { EndProcessBySignal(g_end_signal); }
 
 void CloseWakePipe() {
   for (int& fd : g_wake_pipe) {

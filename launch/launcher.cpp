@@ -4,8 +4,6 @@
 // asks for the parameters, builds the launch line and picks the form.
 #include "launch/launcher.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/menu_state.h"
@@ -102,11 +100,7 @@ void LaunchProgram(std::string_view Mode) {
   if (Menu.HomeDir.size() > kQxBatMaxHomeDir) {
     const std::string message = "QXPATH is too long for QX.BAT (" + Menu.HomeDir +
                                 std::string(kQxBatMenuCommand) + " is over 78 characters)";
-    if (quiet) {
-      RunExitHook();
-      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), message.c_str());
-      std::exit(1);
-    }
+    if (quiet) EndProcess(1, message);
     ShowRefusal(message);
     return;
   }
@@ -130,7 +124,7 @@ void LaunchProgram(std::string_view Mode) {
 
   DosError error = WriteQxBat(Menu.HomeDir, form);
   if (error != DosError::kNone) {
-    if (quiet) RunTimeError(error, batch_path);
+    if (quiet) ExitWithError(error, batch_path);
     ShowRefusal("Cannot write QX.BAT: " + DosErrorMessage(error, batch_path));
     return;
   }
