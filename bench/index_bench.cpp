@@ -32,8 +32,8 @@
 #include "core/menu_state.h"
 #include "docs/documentation.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
-#include "host/dos_files.h"
+#include "host/dos_channels.h"
+#include "host/dos_paths.h"
 
 namespace fs = std::filesystem;
 

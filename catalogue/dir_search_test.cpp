@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "catalogue/test_drives.h"
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 
 namespace {
 

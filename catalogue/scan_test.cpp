@@ -12,7 +12,7 @@
 #include "catalogue/test_drives.h"
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "tests/test_support.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/startup.h"
-#include "host/dos_drives.h"
 #include "host/dos_error.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "host/terminal.h"
 

@@ -12,8 +12,8 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
-#include "host/dos_files.h"
+#include "host/dos_channels.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "tests/test_support.h"
 

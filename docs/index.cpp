@@ -13,6 +13,7 @@
 #include "docs/index_builder.h"
 #include "docs/normaliser.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 

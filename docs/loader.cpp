@@ -6,8 +6,8 @@
 #include "docs/doc_format.h"
 #include "docs/documentation.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
-#include "host/dos_files.h"
 #include "host/process.h"
 #include "screen/menu_screen.h"
 

@@ -20,6 +20,7 @@
 #include "docs/documentation.h"
 #include "docs/index_builder.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 

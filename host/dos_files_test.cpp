@@ -1,7 +1,9 @@
 // Tests of the DOS file channels on a temporary drive D:: the line reader's
 // rules on byte fixtures, append, records, positions and sizes, delete and
 // rename, and every error a caller can meet.
+#include "host/dos_channels.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
 #include "tests/test_support.h"
 
 namespace {

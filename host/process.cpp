@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/dos_files.h"
+#include "host/dos_channels.h"
+#include "host/dos_names.h"
 
 extern char** environ;
 
@@ -50,9 +51,7 @@ std::string CommandTail() {
   // DOS hands a program its tail up to the ending CR.
   auto cr = tail.find('\r');
   if (cr != std::string::npos) tail.resize(cr);
-  for (char& c : tail)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return tail;
+  return UpperDos(tail);
 }
 
 std::string GetEnvironment(std::string_view name) {

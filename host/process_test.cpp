@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
-#include "host/dos_files.h"
+#include "host/dos_paths.h"
 #include "tests/test_support.h"
 
 namespace {

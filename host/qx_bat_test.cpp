@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "tests/test_support.h"
 
 namespace {

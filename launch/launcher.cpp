@@ -8,6 +8,7 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/key_codes.h"
 #include "host/process.h"

@@ -11,7 +11,7 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "host/qx_bat.h"
 #include "tests/test_support.h"
 

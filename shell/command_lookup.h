@@ -3,7 +3,7 @@
 //
 // A name without extension is tried as NAME.COM, NAME.EXE, then NAME.BAT in
 // the directory the word gives, or the current directory of its drive when
-// it gives none (host/dos_drives.h resolves the DOS path). A name with one of
+// it gives none (host/dos_paths.h resolves the DOS path). A name with one of
 // those extensions is tried as it stands; any other extension cannot run. A
 // bare name (no drive, no directory) that none of these finds is then looked
 // for on PATH, so a batch file can call the host's own tools.

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos_drives.h"
 #include "host/dos_error.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "shell/home.h"
 #include "shell/interpreter.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "tests/test_support.h"
 
 /// Removes an environment variable for the life of the object; at the end it

@@ -24,8 +24,9 @@
 #include "docs/doc_test_fixture.h"
 #include "docs/documentation.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_channels.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
 #include "launch/launcher.h"
 
 namespace {

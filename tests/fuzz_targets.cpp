@@ -26,16 +26,17 @@
 #include "docs/documentation.h"
 #include "docs/loader.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
-#include "host/dos_files.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 #include "host/process.h"
 #include "shell/batch_reader.h"
 #include "shell/interpreter.h"
 
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr int32_t kTextBudget = 2 * 1024 * 1024;
 constexpr size_t kTrailerLine = 1000;
 constexpr size_t kTrailerBytes = 2 * (kTrailerLine + 2);
@@ -998,16 +999,11 @@ void FuzzDosNames(const uint8_t* data, size_t size) {
     FUZZ_CHECK(FitsEightThree(dos[i]));
     FUZZ_CHECK(dos[i].find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
     if (FitsEightThree(hosts[i])) {
-      std::string upper = hosts[i];
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      std::string upper = UpperDos(hosts[i]);
       bool first_of_spelling = true;
       for (size_t j = 0; j < i; ++j)
         if (FitsEightThree(hosts[j])) {
-          std::string other = hosts[j];
-          for (char& c : other)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-          if (other == upper) first_of_spelling = false;
+          if (UpperDos(hosts[j]) == upper) first_of_spelling = false;
         }
       if (first_of_spelling) FUZZ_CHECK_EQ(dos[i], upper, where);
     }
