@@ -30,7 +30,8 @@
 
 #include "bench/doc_generator.h"
 #include "core/menu_state.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
+#include "docs/loader.h"
 #include "host/console.h"
 #include "host/dos_channels.h"
 #include "host/dos_paths.h"

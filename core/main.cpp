@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/key_loop.h"
 #include "core/startup.h"
 #include "host/dos_error.h"
 #include "host/dos_paths.h"

@@ -37,6 +37,11 @@ inline constexpr size_t kTrailerLineLength = 1000;
 /// The whole trailer: two lines with their CR LF.
 inline constexpr int32_t kTrailerBytes = 2 * (static_cast<int32_t>(kTrailerLineLength) + 2);
 
+/// Channel of the documentation file.
+inline constexpr int kDocChannel = 2;
+/// Channel of its backup while the normaliser reads it.
+inline constexpr int kBackupChannel = 3;
+
 enum class LineKind { kText, kMarker, kDirective };
 
 /// A marker begins "@@@" with a fourth character other than "\" ("@@@" alone

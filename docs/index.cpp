@@ -5,12 +5,12 @@
 // byte S - 2,004 begins "@@@\PGMS  " and another line follows it. Anything
 // else (a short file, an empty one, a damaged trailer, bytes after it) has
 // the index built, as "/R" does.
+#include "docs/index.h"
+
 #include <algorithm>
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
-#include "docs/documentation.h"
-#include "docs/index_builder.h"
 #include "docs/normaliser.h"
 #include "host/console.h"
 #include "host/dos_channels.h"

@@ -10,8 +10,9 @@
 
 #include "docs/doc_format.h"
 #include "docs/doc_test_fixture.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
 #include "docs/loader.h"
+#include "docs/normaliser.h"
 
 namespace {
 

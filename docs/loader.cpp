@@ -4,7 +4,6 @@
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
-#include "docs/documentation.h"
 #include "host/console.h"
 #include "host/dos_channels.h"
 #include "host/dos_error.h"

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "host/qx_bat.h"
-#include "shell/front.h"
+#include "shell/command_line.h"
 #include "shell/shell_test_support.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "core/menu_state.h"
 #include "docs/doc_test_fixture.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
 #include "host/console.h"
 #include "host/dos_channels.h"
 #include "host/dos_files.h"

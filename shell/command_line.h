@@ -2,8 +2,8 @@
 // ARGS as %1 to %9; `qx --batch FILE ARGS...` runs any batch file; --help and
 // --version. Absolute host folders among ARGS become their DOS paths, so
 // `qx ~/tools` works as `qx C:\HOME\ME\TOOLS` does.
-#ifndef QX_SHELL_FRONT_H
-#define QX_SHELL_FRONT_H
+#ifndef QX_SHELL_COMMAND_LINE_H
+#define QX_SHELL_COMMAND_LINE_H
 
 #include <string>
 
@@ -21,4 +21,4 @@ bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* erro
 /// error), 2 for a bad command line.
 int RunQx(int argc, char** argv);
 
-#endif  // QX_SHELL_FRONT_H
+#endif  // QX_SHELL_COMMAND_LINE_H

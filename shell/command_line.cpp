@@ -1,5 +1,6 @@
-// The qx front: command line, drives, home, and the first batch file.
-#include "shell/front.h"
+// The qx command line: its options and arguments, drives, home, and the
+// first batch file.
+#include "shell/command_line.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // was redrawn (nothing, the help page alone, or the highlight with its fresh
 // documentation), read from the console model. The screen is smudged before
 // each pass so that every cell written shows.
-#include "core/startup.h"
+#include "core/key_loop.h"
 
 #include <gtest/gtest.h>
 
