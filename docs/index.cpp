@@ -142,6 +142,5 @@ void OpenDocumentation() {
     return;
   }
   if (!TakeIndexFromTrailer()) BuildIndex();
-  MakeEntryTable(Menu.IndexNames);
   ReportTextStorage(0);
 }
