@@ -45,7 +45,8 @@ class IndexBuilder {
   /// Empties IndexNames and IndexOffsets and prints "Building Index, Please
   /// Wait" on row 4, then a line break.
   void Start();
-  /// The next line of the new file, as written without its CR LF.
+  /// The next line of the new file, as written without its CR LF. Inline,
+  /// as TakeText: called for every line the normaliser writes.
   void Take(std::string_view line) {
     if (stopped_) return;
     offset_ += static_cast<int64_t>(line.size()) + 2;

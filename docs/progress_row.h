@@ -24,10 +24,7 @@ inline constexpr std::string_view kProgressFormat =
 class ProgressRow {
  public:
   ProgressRow();
-  void Show(int32_t processed, int32_t trimmed, int32_t tabbed) {
-    const int32_t values[kFields] = {processed, trimmed, tabbed};
-    if (!is_shown_ || !StepLastDigits(values)) ShowChanged(values);
-  }
+  void Show(int32_t processed, int32_t trimmed, int32_t tabbed);
   /// The row's text for these counts, as WriteFormatted makes it (a count too
   /// wide for its field is written whole after a "%").
   std::string_view Format(int32_t processed, int32_t trimmed, int32_t tabbed);
@@ -61,55 +58,9 @@ class ProgressRow {
   bool CountUp(const int32_t* values);
   // Any change but the usual one.
   void ShowChanged(const int32_t* values);
-  // The usual line's change, inline in the normaliser's loop: each count
-  // the same or one up, only the first count's last digit rolling over (into
-  // a tens digit below 9, or the blank before the number). The digits are
-  // worked out before anything is written, so they stay in registers, and
-  // the cursor is put back where the row's line break leaves it. False, with
+  // The usual line's change: each count the same or one up. False, with
   // nothing changed, for any other change.
-  bool StepLastDigits(const int32_t* values) {
-    const int64_t step0 = static_cast<int64_t>(values[0]) - fields_[0].value;
-    const int64_t step1 = static_cast<int64_t>(values[1]) - fields_[1].value;
-    const int64_t step2 = static_cast<int64_t>(values[2]) - fields_[2].value;
-    if (((step0 | step1 | step2) & ~int64_t{1}) != 0) return false;
-    char* text = shown_.data();
-    const size_t last0 = fields_[0].last;
-    const size_t last1 = fields_[1].last;
-    const size_t last2 = fields_[2].last;
-    char d0 = static_cast<char>(text[last0] + step0);
-    const char d1 = static_cast<char>(text[last1] + step1);
-    const char d2 = static_cast<char>(text[last2] + step2);
-    if ((d1 > '9') | (d2 > '9')) return false;
-    if (d0 > '9') {
-      // The first count (the lines, one more each time) carries into its
-      // tens digit every tenth line: a tens digit below 9, or the blank
-      // before the number, takes it here.
-      char& tens = text[last0 - 1];
-      if (tens == ' ')
-        tens = '1';
-      else if (tens >= '0' && tens <= '8')
-        ++tens;
-      else
-        return false;
-      d0 = '0';
-      console_.PutCell(kRow, static_cast<int>(last0), static_cast<uint8_t>(tens));
-    }
-    fields_[0].value = values[0];
-    fields_[1].value = values[1];
-    fields_[2].value = values[2];
-    text[last0] = d0;
-    text[last1] = d1;
-    text[last2] = d2;
-    console_.PutCell(kRow, static_cast<int>(last0) + 1, static_cast<uint8_t>(d0));
-    if (step1 != 0) console_.PutCell(kRow, static_cast<int>(last1) + 1, static_cast<uint8_t>(d1));
-    if (step2 != 0) console_.PutCell(kRow, static_cast<int>(last2) + 1, static_cast<uint8_t>(d2));
-    if (console_.row() != kRowAfter || console_.col() != 1) MoveCursor(kRowAfter, 1);
-    if (++rows_unpresented_ == kRowsPerPresentCheck) {
-      rows_unpresented_ = 0;
-      PresentWhenDue();
-    }
-    return true;
-  }
+  bool StepLastDigits(const int32_t* values);
 
   ConsoleModel& console_;
   Field fields_[kFields];

@@ -53,7 +53,9 @@ bool ChannelIsOpen(int channel);
 /// into text the channel keeps when the line does not lie whole in it. The
 /// view stays valid until the next call on the channel (a read, AtEnd,
 /// SetPosition, a close). *plain, when asked for, is true when the line
-/// holds no byte below 32 (no tab, no control code); false says it may.
+/// holds no byte below 32 (no tab, no control code); false says it may. The
+/// channel knows it from the look it takes at each buffer anyway, and it
+/// spares the normaliser a second pass over every line (the index build).
 [[nodiscard]] DosError ReadLineView(int channel, std::string_view* line,
                                     bool* plain = nullptr);
 
