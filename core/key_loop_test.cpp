@@ -11,7 +11,7 @@
 #include "core/menu_state.h"
 #include "host/console.h"
 #include "host/key_codes.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

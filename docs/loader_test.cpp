@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "docs/doc_format.h"
-#include "docs/doc_test_fixture.h"
+#include "tests/support/doc_fixture.h"
 
 namespace {
 

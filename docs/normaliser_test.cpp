@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "docs/doc_format.h"
-#include "docs/doc_test_fixture.h"
 #include "docs/index.h"
 #include "docs/normaliser.h"
 #include "docs/progress_row.h"
+#include "tests/support/doc_fixture.h"
 
 namespace {
 

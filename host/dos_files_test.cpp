@@ -18,25 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
 // Drive D: is a fresh temporary folder and the current directory.
 class DosFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    drive_ = std::make_unique<ScopedEnv>("QX_DRIVE_D", dir_.path().string());
-    std::filesystem::current_path(dir_.path());
-    ASSERT_EQ(InitDrives(), DosError::kNone);
-  }
-  void TearDown() override {
-    CloseAllChannels();
-    std::filesystem::current_path(old_cwd_);
-    drive_.reset();
-    (void)InitDrives();
-  }
+  void SetUp() override { ASSERT_EQ(dir_.init(), DosError::kNone); }
+  void TearDown() override { CloseAllChannels(); }
   void MakeReadOnly(const std::string& name) {
     ::chmod((dir_.path() / name).c_str(), 0444);
   }
@@ -70,9 +60,7 @@ class DosFilesTest : public ::testing::Test {
     return lines;
   }
 
-  TempDir dir_;
-  std::filesystem::path old_cwd_;
-  std::unique_ptr<ScopedEnv> drive_;
+  TempDrive dir_{{{'D', ""}}, ""};
 };
 
 // Runs `body` in a child process whose files may grow to `limit` bytes, with

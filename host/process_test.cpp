@@ -18,7 +18,7 @@
 #include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_paths.h"
-#include "tests/test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
@@ -103,11 +103,8 @@ int InChild(const std::function<void()>& body, std::string* stderr_text) {
 int g_hook_runs = 0;
 
 TEST(ProcessTest, EveryEndWritesWhatIsPendingAndRestores) {
-  TempDir dir;
-  auto drive = std::make_unique<ScopedEnv>("QX_DRIVE_D", dir.path().string());
-  auto old_cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  ASSERT_EQ(InitDrives(), DosError::kNone);
+  TempDrive dir({{'D', ""}}, "");
+  ASSERT_EQ(dir.init(), DosError::kNone);
   SetArgs({"qx_pgm"});
   struct Case {
     const char* name;
@@ -143,9 +140,6 @@ TEST(ProcessTest, EveryEndWritesWhatIsPendingAndRestores) {
   RunExitHook();
   RunExitHook();
   EXPECT_EQ(g_hook_runs, 1);
-  std::filesystem::current_path(old_cwd);
-  drive.reset();
-  (void)InitDrives();
 }
 
 }  // namespace

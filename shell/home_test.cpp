@@ -9,7 +9,7 @@
 
 #include "host/qx_bat.h"
 #include "shell/command_line.h"
-#include "shell/shell_test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
