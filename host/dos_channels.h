@@ -39,7 +39,9 @@ enum class OpenMode {
 [[nodiscard]] DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode);
 
 /// The DOS path a channel was opened with ("" when it is not open).
+/// Public for its tests, which call it on its own.
 const std::string& ChannelPath(int channel);
+/// Public for its tests, which call it on its own.
 bool ChannelIsOpen(int channel);
 
 /// Reads one line. A CR ends the line and takes an LF right after it; any

@@ -27,6 +27,7 @@ inline constexpr size_t kMaxDosPath = 63;
 [[nodiscard]] DosError InitDrives();
 
 /// The host folder of a drive (0 = A), "" when the letter is not mapped.
+/// Public for its tests, which call it on its own.
 std::string DriveFolder(int drive);
 /// The current drive, 0 = A.
 int CurrentDrive();

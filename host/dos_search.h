@@ -48,6 +48,7 @@ inline constexpr int kFindNameMax = 12;
 /// Makes `area` the current transfer area (kFindDataSize bytes at least);
 /// returns the one it replaces.
 uint8_t* SetTransferArea(uint8_t* area);
+/// Public for its tests, which call it on its own.
 uint8_t* TransferArea();
 
 /// Find first: the first entry matching `dos_pattern` whose attributes are

@@ -12,6 +12,7 @@ void SetCommandLine(int argc, char** argv);
 /// The program's name for messages ("qx_pgm"): the base name of argv[0]
 /// unless SetProgramName fixed it (the menu runs as QX_PGM.EXE through a link,
 /// and still names itself qx_pgm).
+/// Public for its tests, which call it on its own.
 const std::string& ProgramName();
 void SetProgramName(std::string_view name);
 

@@ -12,6 +12,7 @@
 /// ("/home/me/tools" gives "C:\HOME\ME\TOOLS"); anything else stays as it
 /// is. False with a message when no drive holds the folder or its DOS path
 /// is too long.
+/// Public for its tests, which call it on its own.
 bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* error);
 
 /// The whole of qx: parses the command line, sets up drives and the home,

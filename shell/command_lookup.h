@@ -24,12 +24,14 @@ Command FindCommand(std::string_view word);
 /// ELF file or "#!" script with a run bit set is kHostProgram, without one
 /// kNotExecutable; anything else ("MZ" executables, binary .COM images) is
 /// kDosProgram. A .BAT is kBatch.
+/// Public for its tests, which call it on its own.
 Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension);
 
 /// The host path of `name` on the colon-separated `path_list` (empty
 /// entries mean the working directory, as for execvp): the first regular
 /// file with a run bit set. Tried as written, then in lower case, since
 /// batch files are mostly written in upper case. "" when none.
+/// Public for its tests, which call it on its own.
 std::string FindOnHostPath(std::string_view name, std::string_view path_list);
 
 #endif  // QX_SHELL_COMMAND_LOOKUP_H

@@ -79,10 +79,12 @@ class ShellHost {
 
 /// Puts the batch arguments in place of %0 to %9 (empty when `args` has no
 /// such entry) and "%" in place of "%%". Any other "%" stays as it is.
+/// Public for its tests, which call it on its own.
 std::string SubstituteArguments(std::string_view line, const std::vector<std::string>& args);
 
 /// Splits a command tail at blanks and tabs; runs of them count as one and
 /// no piece is empty.
+/// Public for its tests, which call it on its own.
 std::vector<std::string> SplitAtBlanks(std::string_view tail);
 
 class Interpreter {
