@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "host/dos_paths.h"
 #include "host/qx_bat.h"
 #include "shell/command_line.h"
 #include "tests/support/temp_drive.h"
