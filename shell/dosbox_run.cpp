@@ -32,7 +32,7 @@
 #include <iterator>
 
 #include "host/cp437.h"
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "shell/command_lookup.h"
 #include "shell/dosbox_launcher.h"
 #include "shell/host_program.h"

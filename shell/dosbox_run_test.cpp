@@ -11,7 +11,8 @@
 #include <filesystem>
 
 #include "shell/dosbox_launcher.h"
-#include "shell/shell_test_support.h"
+#include "tests/support/temp_drive.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -8,18 +8,12 @@
 
 #include <utility>
 
+#include "host/dos_names.h"
 #include "shell/messages.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -132,7 +126,7 @@ void Interpreter::RunLine(const std::string& expanded) {
   if (echo_ && !quiet) WriteLine(line);
 
   // "ECHO." writes what follows the dot, an empty line when nothing does.
-  if (line.size() >= 5 && Upper(line.substr(0, 5)) == "ECHO.") {
+  if (line.size() >= 5 && UpperDos(line.substr(0, 5)) == "ECHO.") {
     WriteLine(line.substr(5));
     return;
   }
@@ -141,7 +135,7 @@ void Interpreter::RunLine(const std::string& expanded) {
 }
 
 void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool called) {
-  std::string name = Upper(word);
+  std::string name = UpperDos(word);
   if (name == "ECHO") {
     RunEcho(tail);
   } else if (name == "REM") {
@@ -200,7 +194,7 @@ void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool 
 }
 
 void Interpreter::RunEcho(std::string_view tail) {
-  std::string state = Upper(TrimBlanks(tail));
+  std::string state = UpperDos(TrimBlanks(tail));
   if (state.empty()) {
     WriteLine(echo_ ? kEchoIsOn : kEchoIsOff);
   } else if (state == "ON") {

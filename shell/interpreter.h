@@ -21,12 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/key_codes.h"
 #include "shell/batch_reader.h"
 
-/// Ctrl-C as WaitKey gives it.
-inline constexpr int kKeyCtrlC = 3;
-/// WaitKey at the end of the input (no keyboard left to read).
-inline constexpr int kKeyEndOfInput = -1;
 /// The exit status of a batch run that the user ended at
 /// "Terminate batch job (Y/N)?".
 inline constexpr int kTerminatedStatus = 130;
@@ -92,10 +89,12 @@ class ShellHost {
 
 /// Puts the batch arguments in place of %0 to %9 (empty when `args` has no
 /// such entry) and "%" in place of "%%". Any other "%" stays as it is.
+/// Public for its tests, which call it on its own.
 std::string SubstituteArguments(std::string_view line, const std::vector<std::string>& args);
 
 /// Splits a command tail at blanks and tabs; runs of them count as one and
 /// no piece is empty.
+/// Public for its tests, which call it on its own.
 std::vector<std::string> SplitAtBlanks(std::string_view tail);
 
 class Interpreter {

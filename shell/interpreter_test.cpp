@@ -11,7 +11,7 @@
 #include <map>
 
 #include "shell/messages.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

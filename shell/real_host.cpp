@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned char kEsc = 27;
-
 // The terminal settings to put back, for the signal handler as well.
 struct {
   struct termios saved {};
@@ -50,7 +48,7 @@ int ReadByte(int wait_ms) {
 // Takes the rest of a key whose first byte is `first`, so that it does not
 // reach the next program as stray input.
 void DrainRestOfKey(int first) {
-  if (first == kEsc) {
+  if (first == kKeyEsc) {
     while (ReadByte(static_cast<int>(kEscWaitMs)) >= 0) {
     }
   } else if (first >= 0xC0) {
