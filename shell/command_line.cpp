@@ -145,6 +145,9 @@ int RunQx(int argc, char** argv) {
 
   Command batch;
   std::vector<std::string> batch_args;
+  // What was set up in the home, said when qx ends: the menu covers the
+  // screen at once and clears it as it ends.
+  std::string home_notice;
   size_t first_arg = 0;
   if (batch_mode) {
     std::string zero;
@@ -160,8 +163,9 @@ int RunQx(int argc, char** argv) {
       ReportError(error);
       return 1;
     }
-    if (!made.empty()) ReportError(made);
+    home_notice = made;
     if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", &batch, &error)) {
+      if (!home_notice.empty()) ReportError(home_notice);
       ReportError(error);
       return 1;
     }
@@ -170,6 +174,7 @@ int RunQx(int argc, char** argv) {
   for (size_t i = first_arg; i < args.size(); ++i) {
     std::string dos_arg;
     if (!DosArgument(args[i], &dos_arg, &error)) {
+      if (!home_notice.empty()) ReportError(home_notice);
       ReportError(error);
       return 1;
     }
@@ -182,5 +187,7 @@ int RunQx(int argc, char** argv) {
     Command menu = host.FindCommand(home_dir + "QX_PGM");
     if (menu.kind == Command::Kind::kHostProgram) interpreter.SetMenuProgram(menu.host_path);
   }
-  return interpreter.RunBatch(batch, std::move(batch_args));
+  int status = interpreter.RunBatch(batch, std::move(batch_args));
+  if (!home_notice.empty()) ReportError(home_notice);
+  return status;
 }
