@@ -22,7 +22,7 @@ git -C "$src" ls-files -z | (cd "$src" && tar --null -T - -cf -) | tar -xf - -C 
 cd "$clone"
 # Run from make test: the outer make's flags, jobserver and variables
 # (BUILD, CMAKE_FLAGS of make test-asan) are not this one's.
-unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES BUILD CMAKE_FLAGS ASAN_BUILD
 
 # A configure that fails, as with a package missing: it leaves a cache.
 hidden="-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"
