@@ -32,13 +32,18 @@ uint16_t RecordWord(int at) {
 }  // namespace
 
 void StartFileSearch(const Text& pattern, int16_t attr_mask, int16_t& result) {
+  StartFileSearchFor(pattern, attr_mask, nullptr, result);
+}
+
+void StartFileSearchFor(const Text& pattern, int16_t attr_mask, FoundNameFilter accept,
+                        int16_t& result) {
   std::string_view dos_pattern = BeforeNul(pattern);
   if (dos_pattern.empty()) {
     result = -1;
     return;
   }
   uint8_t* caller_area = SetTransferArea(g_search_record);
-  result = static_cast<int16_t>(FindFirst(dos_pattern, static_cast<uint8_t>(attr_mask)));
+  result = static_cast<int16_t>(FindFirst(dos_pattern, static_cast<uint8_t>(attr_mask), accept));
   SetTransferArea(caller_area);
 }
 

@@ -17,6 +17,7 @@
 #define QX_CATALOGUE_DIR_SEARCH_H
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/menu_state.h"
 
@@ -29,6 +30,16 @@ namespace dir_search {
 /// before its NUL) and nothing was searched; otherwise the DOS error code:
 /// 2 file not found, 3 path not found, 18 no more files.
 void StartFileSearch(const Text& pattern, int16_t attr_mask, int16_t& result);
+
+/// Tells which found names a search may return.
+using FoundNameFilter = bool (*)(std::string_view name);
+
+/// StartFileSearch for a caller that examines only some of the names: the
+/// search, and its continuations, return only the entries whose name `accept`
+/// takes, in the same order, so the entries the caller would pass over cost
+/// it nothing in a large folder.
+void StartFileSearchFor(const Text& pattern, int16_t attr_mask, FoundNameFilter accept,
+                        int16_t& result);
 
 /// The next entry of the search under way goes into the search record.
 /// `result`: 0 found; otherwise the DOS error code (18 no more files).

@@ -8,6 +8,8 @@
 // they were when it returns.
 #include "catalogue/scan.h"
 
+#include <string_view>
+
 #include "catalogue/dir_search.h"
 #include "core/menu_state.h"
 #include "host/console.h"
@@ -101,21 +103,29 @@ void ResolveProgramDir(const Text& argument) {
   }
 }
 
-// One found entry: a program gets the next free cell. A name without a "."
-// (or none at all) has no base name to show and gets no cell; past the last
-// cell nothing more is placed.
+// Whether a found name gets a cell: its extension passes ("." + the text
+// after the first ".", or the whole name when there is none, occurs in
+// ".COM.EXE.BAT"), it holds no "BRUN", and it has a "." before which stands
+// its base name (a name without one has none to show).
+bool GetsCell(std::string_view name) {
+  auto dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view programs(kProgramExtensions);
+  std::string_view extension = name.substr(dot);
+  return programs.find(extension) != std::string_view::npos &&
+         name.find(kSkippedName) == std::string_view::npos;
+}
+
+// One found entry: a program gets the next free cell; past the last cell
+// nothing more is placed.
 void Examine(int& placed) {
   Text name(12, ' ');
   int16_t length = 0;
   dir_search::ReadFoundName(name, length);
   name.resize(length < 0 ? 0 : length);
+  if (!GetsCell(name) || placed >= kGridCells) return;
 
   auto dot = name.find('.');
-  Text extension = dot == Text::npos ? name : name.substr(dot + 1);
-  bool is_program = Text(kProgramExtensions).find("." + extension) != Text::npos;
-  bool skipped = name.find(kSkippedName) != Text::npos;
-  if (!is_program || skipped || dot == Text::npos || placed >= kGridCells) return;
-
   Menu.CursorRow = static_cast<int16_t>(placed / kGridCols);
   Menu.CursorCol = static_cast<int16_t>(placed % kGridCols);
   Menu.LastRow = Menu.CursorRow;
@@ -138,10 +148,12 @@ void ScanPrograms() {
   // while a large folder is read: it is shown now, before the search.
   PresentConsole();
 
+  // Only the entries that get a cell are returned, and the search ends with
+  // the last cell: a folder of many files costs what the grid shows.
   int16_t result = 0;
-  dir_search::StartFileSearch(Menu.ProgramDir + "*.*" + kNul, 0, result);
+  dir_search::StartFileSearchFor(Menu.ProgramDir + "*.*" + kNul, 0, GetsCell, result);
   int placed = 0;
-  while (result == 0) {
+  while (result == 0 && placed < kGridCells) {
     Examine(placed);
     dir_search::ContinueFileSearch(result);
   }

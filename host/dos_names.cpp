@@ -2,36 +2,154 @@
 #include "host/dos_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
 // Characters a DOS 8.3 name may hold. Bytes from 128 on are left out: their
 // meaning depends on a code page the host's names do not share.
-bool IsDosNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+constexpr std::array<bool, 256> kDosNameChars = [] {
+  std::array<bool, 256> chars = {};
+  for (int c = 'A'; c <= 'Z'; ++c) chars[c] = chars[c - 'A' + 'a'] = true;
+  for (int c = '0'; c <= '9'; ++c) chars[c] = true;
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) chars[static_cast<uint8_t>(c)] = true;
+  return chars;
+}();
+
+bool IsDosNameChar(char c) { return kDosNameChars[static_cast<uint8_t>(c)]; }
+
+// A text of up to 12 characters as a DOS name (longer ones are cut).
+DosName MakeDosName(std::string_view text) {
+  DosName name;
+  name.length = static_cast<uint8_t>(std::min(text.size(), kDosNameMax));
+  std::memcpy(name.text, text.data(), name.length);
+  return name;
 }
 
-// The alias base of a host name that does not fit 8.3: its usable characters
-// before the last dot (leading dots do not start an extension), upper-cased,
-// and the first three usable ones after it.
-void AliasParts(std::string_view name, std::string* base, std::string* ext) {
-  size_t lead = 0;
-  while (lead < name.size() && name[lead] == '.') ++lead;
-  std::string_view rest = name.substr(lead);
-  size_t dot = rest.rfind('.');
-  std::string_view stem = dot == rest.npos ? rest : rest.substr(0, dot);
-  std::string_view tail = dot == rest.npos ? std::string_view() : rest.substr(dot + 1);
-  base->clear();
-  ext->clear();
-  for (char c : stem)
-    if (IsDosNameChar(c)) *base += UpperDos(c);
-  for (char c : tail)
-    if (IsDosNameChar(c) && ext->size() < 3) *ext += UpperDos(c);
-  if (base->empty()) *base = "_";
+bool operator==(const DosName& a, const DosName& b) {
+  return std::memcmp(a.text, b.text, kDosNameMax) == 0;
 }
+
+// A set of DOS names, or a map of them to a number, in one open table of
+// 16-byte slots that grows as it fills: a folder of many entries names them
+// all at every start. A slot whose name starts with a NUL is free (no DOS
+// name is empty).
+class DosNameTable {
+ public:
+  explicit DosNameTable(size_t expected) {
+    size_t capacity = 64;
+    while (capacity < expected + expected / 2) capacity *= 2;
+    slots_.resize(capacity);
+  }
+
+  // The number kept with `name`, and whether the name was added (with
+  // `value`) or was there already.
+  std::pair<uint32_t*, bool> Insert(const DosName& name, uint32_t value) {
+    if ((count_ + 1) * 3 > slots_.size() * 2) Grow();
+    Slot& slot = Find(slots_, name);
+    if (slot.text[0] != '\0') return {&slot.value, false};
+    std::memcpy(slot.text, name.text, kDosNameMax);
+    slot.value = value;
+    ++count_;
+    return {&slot.value, true};
+  }
+
+ private:
+  struct Slot {
+    char text[kDosNameMax] = {};
+    uint32_t value = 0;
+  };
+
+  // The slot that holds `name`, or the free one where it belongs.
+  static Slot& Find(std::vector<Slot>& slots, const DosName& name) {
+    uint64_t low, high = 0;
+    std::memcpy(&low, name.text, 8);
+    std::memcpy(&high, name.text + 8, 4);
+    uint64_t h = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    size_t mask = slots.size() - 1;
+    for (size_t at = static_cast<size_t>(h ^ (h >> 29)) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.text[0] == '\0' || std::memcmp(slot.text, name.text, kDosNameMax) == 0) return slot;
+    }
+  }
+
+  void Grow() {
+    std::vector<Slot> bigger(slots_.size() * 2);
+    for (const Slot& slot : slots_) {
+      if (slot.text[0] == '\0') continue;
+      DosName name;
+      std::memcpy(name.text, slot.text, kDosNameMax);
+      Find(bigger, name) = slot;
+    }
+    slots_ = std::move(bigger);
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// The parts of a host name's alias: the first six usable characters
+// before its last dot (leading dots do not start an extension), upper-cased,
+// "_" when there are none, and the first three usable ones after it. Only
+// six characters of the base ever reach an alias.
+struct AliasParts {
+  char base[6];
+  uint8_t base_length = 0;
+  char ext[3];
+  uint8_t ext_length = 0;
+
+  explicit AliasParts(std::string_view name) {
+    size_t lead = 0;
+    while (lead < name.size() && name[lead] == '.') ++lead;
+    std::string_view rest = name.substr(lead);
+    size_t dot = rest.rfind('.');
+    std::string_view stem = dot == rest.npos ? rest : rest.substr(0, dot);
+    std::string_view tail = dot == rest.npos ? std::string_view() : rest.substr(dot + 1);
+    for (char c : stem) {
+      if (base_length == sizeof base) break;
+      if (IsDosNameChar(c)) base[base_length++] = UpperDos(c);
+    }
+    for (char c : tail) {
+      if (ext_length == sizeof ext) break;
+      if (IsDosNameChar(c)) ext[ext_length++] = UpperDos(c);
+    }
+    if (base_length == 0) base[base_length++] = '_';
+  }
+
+  // The key that numbers aliases: the base and extension, as a DOS name.
+  DosName Key() const {
+    DosName key;
+    std::memcpy(key.text, base, base_length);
+    key.length = base_length;
+    key.text[key.length++] = '.';
+    std::memcpy(key.text + key.length, ext, ext_length);
+    key.length = static_cast<uint8_t>(key.length + ext_length);
+    return key;
+  }
+
+  // The alias numbered n: as much of the base as leaves "~N" within 8
+  // characters (at most six), "~N", and "." and the extension if any.
+  DosName Alias(uint32_t n) const {
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    size_t number_length = 1 + static_cast<size_t>(count);
+    size_t keep = number_length <= 8 ? std::min<size_t>(8 - number_length, 6) : 6;
+    keep = std::min<size_t>(keep, base_length);
+    std::string alias(base, keep);
+    alias += '~';
+    while (count > 0) alias += digits[--count];
+    if (ext_length > 0) {
+      alias += '.';
+      alias.append(ext, ext_length);
+    }
+    return MakeDosName(alias);
+  }
+};
 
 // A name or pattern in the 11-character form DOS compares: the base padded
 // with blanks to 8, the extension to 3; "*" fills the rest of its part with
@@ -82,55 +200,142 @@ bool FitsEightThree(std::string_view name) {
   return true;
 }
 
-std::vector<std::string> DosNamesOfSorted(const std::vector<std::string>& sorted) {
-  std::vector<std::string> names(sorted.size());
-  std::unordered_map<std::string, bool> taken;
-  taken.reserve(sorted.size() * 2);
-  std::vector<size_t> need_alias;
+void FolderNames::Add(std::string_view host_name, uint8_t type) {
+  Host host;
+  host.at = static_cast<uint32_t>(text.size());
+  host.length = static_cast<uint16_t>(host_name.size());
+  host.type = type;
+  text.append(host_name);
+  text += '\0';
+  hosts.push_back(host);
+}
+
+void FolderNames::Finish() {
+  // Byte order: most names differ within a few bytes after their common
+  // beginning, so they are ordered by the eight bytes there first.
+  size_t common = hosts.empty() ? 0 : hosts[0].length;
+  for (size_t i = 1; i < hosts.size() && common > 0; ++i) {
+    std::string_view first = HostName(0), other = HostName(i);
+    size_t same = 0;
+    size_t most = std::min({common, first.size(), other.size()});
+    while (same < most && first[same] == other[same]) ++same;
+    common = same;
+  }
+  struct Sorted {
+    uint64_t key;
+    Host host;
+  };
+  std::vector<Sorted> sorted(hosts.size());
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    std::string_view name = HostName(i);
+    uint64_t key = 0;
+    for (size_t j = 0; j < 8; ++j) {
+      uint8_t byte = common + j < name.size() ? static_cast<uint8_t>(name[common + j]) : 0;
+      key = key << 8 | byte;
+    }
+    sorted[i] = {key, hosts[i]};
+  }
+  const char* base = text.data();
+  std::sort(sorted.begin(), sorted.end(), [base, common](const Sorted& a, const Sorted& b) {
+    if (a.key != b.key) return a.key < b.key;
+    std::string_view x(base + a.host.at, a.host.length), y(base + b.host.at, b.host.length);
+    size_t skip = std::min({common + 8, x.size(), y.size()});
+    return x.substr(skip) < y.substr(skip);
+  });
+  for (size_t i = 0; i < hosts.size(); ++i) hosts[i] = sorted[i].host;
+  sorted = {};
+
+  dos.assign(hosts.size(), DosName());
+  DosNameTable taken(hosts.size());
+  std::vector<uint32_t> need_alias;
   // Names that fit 8.3 come first, so an alias never takes a plain name's
   // place; of two that differ only in case the first in byte order wins.
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    if (FitsEightThree(sorted[i])) {
-      std::string upper = UpperDos(sorted[i]);
-      if (taken.emplace(upper, true).second) {
-        names[i] = std::move(upper);
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    std::string_view name = HostName(i);
+    if (FitsEightThree(name)) {
+      DosName upper = MakeDosName(name);
+      for (size_t j = 0; j < upper.length; ++j) upper.text[j] = UpperDos(upper.text[j]);
+      if (taken.Insert(upper, 0).second) {
+        dos[i] = upper;
         continue;
       }
     }
-    need_alias.push_back(i);
+    need_alias.push_back(static_cast<uint32_t>(i));
   }
-  std::unordered_map<std::string, int> next_number;
-  for (size_t i : need_alias) {
-    std::string base, ext;
-    AliasParts(sorted[i], &base, &ext);
-    std::string key = base.substr(0, 6) + "." + ext;
-    int& n = next_number.try_emplace(key, 1).first->second;
+  // Each alias takes the next number of its base and extension not yet taken.
+  DosNameTable next_number(0);
+  for (uint32_t i : need_alias) {
+    AliasParts parts(HostName(i));
+    uint32_t& n = *next_number.Insert(parts.Key(), 1).first;
     for (;; ++n) {
-      std::string number = "~" + std::to_string(n);
-      std::string alias = base.substr(0, 8 - number.size()).substr(0, 6) + number;
-      if (!ext.empty()) alias += "." + ext;
-      if (taken.emplace(alias, true).second) {
-        names[i] = std::move(alias);
+      DosName alias = parts.Alias(n);
+      if (taken.Insert(alias, 0).second) {
+        dos[i] = alias;
         ++n;
         break;
       }
     }
   }
-  return names;
 }
 
 std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names) {
-  std::vector<size_t> order(host_names.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  std::vector<std::string> sorted;
-  sorted.reserve(order.size());
-  for (size_t i : order) sorted.push_back(host_names[i]);
-  std::vector<std::string> dos = DosNamesOfSorted(sorted);
-  std::vector<std::string> result(host_names.size());
-  for (size_t i = 0; i < order.size(); ++i) result[order[i]] = std::move(dos[i]);
+  FolderNames names;
+  for (const std::string& host : host_names) names.Add(host, 0);
+  names.Finish();
+  // Each name's DOS name, found again by its host name.
+  std::vector<std::string> result;
+  result.reserve(host_names.size());
+  for (const std::string& host : host_names) {
+    size_t low = 0, high = names.size();
+    while (high - low > 1) {
+      size_t mid = (low + high) / 2;
+      if (names.HostName(mid) <= host) low = mid; else high = mid;
+    }
+    result.emplace_back(names.size() == 0 ? std::string_view() : names.DosNameAt(low));
+  }
   return result;
+}
+
+std::string DosNameOfNew(const FolderNames& names, std::string_view host_name) {
+  // Those before it in byte order keep their names; a plain name that fits
+  // and is not taken by an earlier spelling is the name's own.
+  size_t before = 0;
+  while (before < names.size() && names.HostName(before) < host_name) ++before;
+  auto is_plain = [&](size_t i) {
+    std::string_view host = names.HostName(i);
+    return FitsEightThree(host) && names.DosNameAt(i) == UpperDos(host);
+  };
+  if (FitsEightThree(host_name)) {
+    std::string upper = UpperDos(host_name);
+    bool taken = false;
+    for (size_t i = 0; i < before && !taken; ++i)
+      taken = is_plain(i) && names.DosNameAt(i) == upper;
+    if (!taken) return upper;
+  }
+  // An alias: the number after the last alias of the same base and
+  // extension before it, or the next one not taken by a plain name or an
+  // alias before it. Only names with a "~" can be taken by an alias.
+  AliasParts parts(host_name);
+  DosName key = parts.Key();
+  uint32_t n = 1;
+  std::vector<std::string_view> taken;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string_view dos = names.DosNameAt(i);
+    if (dos.find('~') == dos.npos) continue;
+    bool plain = is_plain(i);
+    if (!plain && i >= before) continue;
+    taken.push_back(dos);
+    if (plain || !(AliasParts(names.HostName(i)).Key() == key)) continue;
+    std::string_view stem = dos.substr(0, dos.find('.'));
+    uint32_t number = 0;
+    for (char c : stem.substr(stem.rfind('~') + 1)) number = number * 10 + static_cast<uint32_t>(c - '0');
+    n = std::max(n, number + 1);
+  }
+  for (;; ++n) {
+    DosName alias = parts.Alias(n);
+    if (std::find(taken.begin(), taken.end(), alias.view()) == taken.end())
+      return std::string(alias.view());
+  }
 }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }

@@ -8,6 +8,8 @@
 #ifndef QX_HOST_DOS_NAMES_H
 #define QX_HOST_DOS_NAMES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +26,54 @@ bool EqualsCaseBlind(std::string_view a, std::string_view b);
 /// True when `name` is a valid upper- or lower-case 8.3 name.
 bool FitsEightThree(std::string_view name);
 
-/// The DOS names of a folder's host names, in the order given: the 8.3 name
-/// upper-cased when it fits and is not taken, else a unique alias
-/// (first six usable characters, "~N", the first three of the extension).
-/// Host names are taken in byte order, so the result is stable.
+/// The longest DOS name: 8 + "." + 3.
+inline constexpr size_t kDosNameMax = 12;
+
+/// A DOS name held in place, the bytes after it NUL, so that comparing the
+/// 12 bytes orders names as their texts order.
+struct DosName {
+  char text[kDosNameMax] = {};
+  uint8_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+
+/// The names of one host folder: its host names in byte order, each ended by
+/// a NUL, and the DOS name and listed type of each at the same index.
+struct FolderNames {
+  struct Host {
+    uint32_t at = 0;      // where the name starts in `text`
+    uint16_t length = 0;  // its bytes, without the NUL
+    uint8_t type = 0;     // the entry's type as the folder listing gave it (DT_*)
+  };
+  std::string text;
+  std::vector<Host> hosts;
+  std::vector<DosName> dos;
+
+  size_t size() const { return hosts.size(); }
+  std::string_view HostName(size_t i) const { return {text.data() + hosts[i].at, hosts[i].length}; }
+  /// The host name ended by its NUL, for the system calls.
+  const char* HostCString(size_t i) const { return text.data() + hosts[i].at; }
+  std::string_view DosNameAt(size_t i) const { return dos[i].view(); }
+
+  /// Adds a host name (not "." or "..") with its listed type.
+  void Add(std::string_view host_name, uint8_t type);
+  /// Puts the host names in byte order and gives each its DOS name: the 8.3
+  /// name upper-cased when it fits and is not taken, else a unique alias
+  /// (first six usable characters, "~N", the first three of the extension).
+  /// Names that fit come first, so an alias never takes a plain name's
+  /// place; of two that differ only in case the first in byte order wins;
+  /// aliases are given in byte order of the host names.
+  void Finish();
+};
+
+/// The DOS names of a folder's host names, in the order given (FolderNames
+/// gives the rule). Host names are taken in byte order, so the result is stable.
 std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names);
 
-/// MakeDosNames for host names already in byte order (a sorted listing).
-std::vector<std::string> DosNamesOfSorted(const std::vector<std::string>& sorted);
+/// The DOS name a host name not yet in the folder would get once it is there,
+/// as Finish would give it; the others' names do not change before it in
+/// byte order, so only they and the plain names are looked at.
+std::string DosNameOfNew(const FolderNames& names, std::string_view host_name);
 
 /// True when `name` holds a wildcard ("*" or "?").
 bool HasWildcards(std::string_view name);

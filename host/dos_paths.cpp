@@ -39,7 +39,7 @@ struct CachedFolder {
   ino_t ino = 0;
   timespec mtime = {};
   bool racy = true;
-  FolderNames names;
+  std::shared_ptr<const FolderNames> names;
 };
 
 struct Drive {
@@ -93,14 +93,14 @@ bool IsFolder(const std::string& host_path) {
   return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The DOS name a new entry `name` would get in `names`' folder.
-std::string DosNameOfNew(const FolderNames& names, const std::string& name) {
-  std::vector<std::string> with_new = names.host;
-  with_new.insert(std::upper_bound(with_new.begin(), with_new.end(), name), name);
-  std::vector<std::string> dos = DosNamesOfSorted(with_new);
-  for (size_t i = 0; i < with_new.size(); ++i)
-    if (with_new[i] == name) return dos[i];
-  return UpperDos(name);
+// The index of the exact host name `name`, -1 when there is none.
+int FindHostName(const FolderNames& names, std::string_view name) {
+  size_t low = 0, high = names.size();
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    if (names.HostName(mid) < name) low = mid + 1; else high = mid;
+  }
+  return low < names.size() && names.HostName(low) == name ? static_cast<int>(low) : -1;
 }
 
 size_t DosLengthAfterDrive(const std::vector<std::string>& parts) {
@@ -160,13 +160,12 @@ DosError WalkDosPath(std::string_view dos_path, Walk* walk) {
     if (names == nullptr) return DosError::kPathNotFound;
     int index = LookUpName(*names, part);
     if (index >= 0) {
-      walk->host_parts.push_back(names->host[index]);
-      walk->dos_parts.push_back(names->dos[index]);
+      walk->host_parts.emplace_back(names->HostName(index));
+      walk->dos_parts.emplace_back(names->DosNameAt(index));
     } else {
       walk->exists = false;
-      std::string name(part);
-      walk->dos_parts.push_back(DosNameOfNew(*names, name));
-      walk->host_parts.push_back(std::move(name));
+      walk->dos_parts.push_back(DosNameOfNew(*names, part));
+      walk->host_parts.emplace_back(part);
     }
   }
   if (DosLengthAfterDrive(walk->dos_parts) > kMaxDosPath) return DosError::kPathTooLong;
@@ -200,9 +199,9 @@ DosError MapHostPath(const std::string& path, Walk* walk) {
     at = end;
     const FolderNames* names = NamesOfFolder(JoinHost(folder, walk->host_parts));
     if (names == nullptr) return DosError::kPathNotFound;
-    auto found = std::lower_bound(names->host.begin(), names->host.end(), part);
-    if (found == names->host.end() || *found != part) return DosError::kPathNotFound;
-    walk->dos_parts.push_back(names->dos[found - names->host.begin()]);
+    int found = FindHostName(*names, part);
+    if (found < 0) return DosError::kPathNotFound;
+    walk->dos_parts.emplace_back(names->DosNameAt(found));
     walk->host_parts.push_back(std::move(part));
   }
   return DosError::kNone;
@@ -246,7 +245,7 @@ std::string LexicalPath(std::string_view path) {
 
 }  // namespace
 
-const FolderNames* NamesOfFolder(const std::string& host_folder) {
+std::shared_ptr<const FolderNames> SharedNamesOfFolder(const std::string& host_folder) {
   struct stat st;
   if (::stat(host_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   auto hit = g_drives.folders.find(host_folder);
@@ -254,7 +253,7 @@ const FolderNames* NamesOfFolder(const std::string& host_folder) {
     const CachedFolder& cached = hit->second;
     if (!cached.racy && cached.dev == st.st_dev && cached.ino == st.st_ino &&
         cached.mtime.tv_sec == st.st_mtim.tv_sec && cached.mtime.tv_nsec == st.st_mtim.tv_nsec)
-      return &cached.names;
+      return cached.names;
   }
   DIR* dir = ::opendir(host_folder.c_str());
   if (dir == nullptr) return nullptr;
@@ -263,29 +262,35 @@ const FolderNames* NamesOfFolder(const std::string& host_folder) {
   cached.ino = st.st_ino;
   cached.mtime = st.st_mtim;
   cached.racy = st.st_mtim.tv_sec + kRacySeconds > std::time(nullptr);
-  std::vector<std::string>& host = cached.names.host;
+  auto names = std::make_shared<FolderNames>();
+  // The listing's type of each entry is kept: a search needs no stat to
+  // know an entry it will not return.
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    host.emplace_back(entry->d_name);
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    names->Add(name, entry->d_type);
   }
   ::closedir(dir);
-  std::sort(host.begin(), host.end());
-  cached.names.dos = DosNamesOfSorted(host);
+  names->Finish();
+  cached.names = std::move(names);
   if (hit == g_drives.folders.end() && g_drives.folders.size() >= kFolderCacheLimit)
     g_drives.folders.clear();
   CachedFolder& slot = g_drives.folders[host_folder];
   slot = std::move(cached);
-  return &slot.names;
+  return slot.names;
+}
+
+const FolderNames* NamesOfFolder(const std::string& host_folder) {
+  return SharedNamesOfFolder(host_folder).get();
 }
 
 int LookUpName(const FolderNames& names, std::string_view name) {
-  auto exact = std::lower_bound(names.host.begin(), names.host.end(), name);
-  if (exact != names.host.end() && *exact == name)
-    return static_cast<int>(exact - names.host.begin());
-  for (size_t i = 0; i < names.dos.size(); ++i)
-    if (EqualsCaseBlind(names.dos[i], name)) return static_cast<int>(i);
-  for (size_t i = 0; i < names.host.size(); ++i)
-    if (EqualsCaseBlind(names.host[i], name)) return static_cast<int>(i);
+  int exact = FindHostName(names, name);
+  if (exact >= 0) return exact;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsCaseBlind(names.DosNameAt(i), name)) return static_cast<int>(i);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsCaseBlind(names.HostName(i), name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -9,11 +9,13 @@
 #ifndef QX_HOST_DOS_PATHS_H
 #define QX_HOST_DOS_PATHS_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/dos_error.h"
+#include "host/dos_names.h"
 
 /// The longest DOS path after the drive ("\" and up to 63 characters in all
 /// but the drive: 63).
@@ -73,18 +75,13 @@ SplitDosPath SplitLastComponent(std::string_view dos_path);
 /// The host folder that holds a host path ("/" for one at the root).
 std::string HostFolderOf(const std::string& host_path);
 
-/// The names of one host folder, as the path walk and the directory search
-/// see them: host names in byte order, and the DOS name of each at the same
-/// index.
-struct FolderNames {
-  std::vector<std::string> host;
-  std::vector<std::string> dos;
-};
-
-/// The names of a host folder, from a cache checked against the folder's
-/// identity and modification time; nullptr when it cannot be read as a
-/// folder. Valid until the next call.
+/// The names of a host folder (host/dos_names.h), from a cache checked
+/// against the folder's identity and modification time; nullptr when it
+/// cannot be read as a folder. Valid until the next call.
 const FolderNames* NamesOfFolder(const std::string& host_folder);
+/// The same, kept for as long as the caller holds it (a directory search
+/// holds the names it found).
+std::shared_ptr<const FolderNames> SharedNamesOfFolder(const std::string& host_folder);
 
 /// The index of the entry that `name` names: its exact host name, else its
 /// DOS name in any case, else its host name in any case (the first in byte

@@ -57,6 +57,12 @@ uint8_t* TransferArea();
 /// Returns a DOS error code: 0 found, 2 file not found, 3 path not found,
 /// 18 no more files.
 int FindFirst(std::string_view dos_pattern, uint8_t attr_mask);
+/// Tells which DOS names a search may return.
+using DosNameFilter = bool (*)(std::string_view dos_name);
+/// Find first for a caller that takes only some names: as FindFirst, but the
+/// search returns only the entries whose DOS name `accept` takes (all when it
+/// is null), so entries the caller would pass over cost it nothing.
+int FindFirst(std::string_view dos_pattern, uint8_t attr_mask, DosNameFilter accept);
 /// Find next, from the search state in the current transfer area: 0 or 18.
 int FindNext();
 
