@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "catalogue/dir_search.h"
 #include "core/menu_state.h"
 #include "host/console.h"
 #include "host/dos_paths.h"
+#include "host/dos_search.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/test_support.h"
 
@@ -294,6 +298,92 @@ TEST_F(ScanTest, GridBounds) {
     }
     expected.insert(expected.end(), c.fillers, kFillerCell);
     EXPECT_EQ(UsedCells(), expected);
+  }
+}
+
+// A crowded folder, in DOS order: short programs, links, a folder, hidden
+// files and text files among the aliases of 1,500 long names that share
+// their first characters (PROGRA~1 to PROG~999 and on), and a read-only
+// program; DOS order is not the host names' byte order. The grid holds the first 168 programs of the whole folder in DOS
+// order, and the search under it returns every entry as a full listing does.
+TEST_F(ScanTest, ACrowdedFolder) {
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+  const std::string tools = "c/TOOLS/";
+  char name[64];
+  for (int i = 0; i < 1500; ++i) {
+    std::snprintf(name, sizeof name, "PROGRAM%04d.EXE", i);
+    drives.Write(tools + name, std::string(static_cast<size_t>(i % 7), 'x'));
+  }
+  for (int i = 0; i < 400; ++i) {
+    std::snprintf(name, sizeof name, "PROGRAM%04d.TXT", i);
+    drives.Write(tools + name);
+    std::snprintf(name, sizeof name, ".program%04d.com", i % 200);
+    drives.Write(tools + name);
+  }
+  // Host names in lower case come after those in upper case in byte order;
+  // some of them come first in DOS order.
+  for (int i = 0; i < 40; ++i) {
+    std::snprintf(name, sizeof name, "prog%d.c", i);
+    drives.Write(tools + name);
+    std::snprintf(name, sizeof name, "aaa%d.com", i % 20);
+    drives.Write(tools + name);
+  }
+  drives.Folder(tools + "program_dir.exe");
+  drives.Write(tools + "PROGBRUN.EXE");
+  drives.WriteMode(tools + "PROGRO.COM", "ro", 0444);
+  std::filesystem::create_symlink("prog1.c", drives.Host(tools + "prog_link.exe"));
+  std::filesystem::create_symlink("missing.exe", drives.Host(tools + "PROGDEAD.EXE"));
+
+  std::vector<DosDirEntry> listing;
+  ASSERT_EQ(ListDosDirectory("C:\\TOOLS", &listing), DosError::kNone);
+  auto ordinary = [](const DosDirEntry& e) {
+    return (e.attr & (kAttrHidden | kAttrSystem | kAttrDirectory)) == 0;
+  };
+  auto program = [](const std::string& n) {
+    size_t dot = n.find('.');
+    return dot != n.npos && std::string(".COM.EXE.BAT").find(n.substr(dot)) != n.npos &&
+           n.find("BRUN") == n.npos;
+  };
+  std::vector<std::string> want;
+  for (const DosDirEntry& e : listing)
+    if (ordinary(e) && program(e.dos_name) && want.size() < 168)
+      want.push_back(Cell(e.dos_name.substr(0, e.dos_name.find('.'))));
+  ASSERT_EQ(want.size(), 168u);
+  for (const char* expected : {"AAA0", "PROG0", "PROG_L~1", "PROGRA~1", "PROGRO", "PROGR~10", "PROG~100"})
+    EXPECT_NE(std::find(want.begin(), want.end(), Cell(expected)), want.end()) << expected;
+
+  SetArguments({"C:\\TOOLS"});
+  ScanPrograms();
+  EXPECT_EQ(UsedCells(), want);
+  EXPECT_EQ(Menu.LastRow, 20);
+
+  struct Found {
+    std::string name;
+    int16_t attr;
+    int32_t size;
+    bool operator==(const Found&) const = default;
+  };
+  for (int16_t mask : {int16_t{0}, int16_t{kAttrHidden | kAttrDirectory}}) {
+    SCOPED_TRACE("attribute mask " + std::to_string(mask));
+    std::vector<Found> listed, searched;
+    for (const DosDirEntry& e : listing)
+      if ((e.attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0)
+        listed.push_back({e.dos_name, e.attr, static_cast<int32_t>(e.size)});
+    int16_t result = 0;
+    dir_search::StartFileSearch("C:\\TOOLS\\*.*" + std::string(1, '\0'), mask, result);
+    while (result == 0) {
+      Found f{std::string(12, ' '), 0, 0};
+      int16_t length = 0;
+      dir_search::ReadFoundName(f.name, length);
+      f.name.resize(static_cast<size_t>(length));
+      dir_search::ReadFoundAttribute(f.attr);
+      dir_search::ReadFoundSize(f.size);
+      searched.push_back(f);
+      dir_search::ContinueFileSearch(result);
+    }
+    EXPECT_EQ(result, 18);
+    EXPECT_EQ(searched.size(), listed.size());
+    EXPECT_TRUE(searched == listed);
   }
 }
 
