@@ -6,6 +6,10 @@
 //     put back between runs;
 //   - PlainCopy: a buffered stdio copy of the same raw file into the same
 //     folder, the yardstick for IndexBuild;
+//   - PlainNormaliser: the plain native single-pass normaliser
+//     (bench/plain_normaliser.h) on the same raw file into the same folder,
+//     the other yardstick; its output is checked once against the menu's
+//     own rewrite of the file;
 //   - PageLoad/<file>/<first|last>: LoadProgramDoc for the first and the last
 //     indexed program of each file, on the state OpenDocumentation with "/R"
 //     left (every marker indexed in memory). Run them apart from the build
@@ -29,9 +33,11 @@
 #include <vector>
 
 #include "bench/doc_generator.h"
+#include "bench/plain_normaliser.h"
 #include "core/menu_state.h"
 #include "docs/index.h"
 #include "docs/loader.h"
+#include "docs/normaliser.h"
 #include "host/console.h"
 #include "host/dos_channels.h"
 #include "host/dos_paths.h"
@@ -228,6 +234,70 @@ void BM_PlainCopy(benchmark::State& state) {
   fs::remove(target, ec);
 }
 
+// The whole of a file, "" when it cannot be read.
+std::string ReadWhole(const fs::path& path) {
+  std::string bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char buffer[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
+}
+
+// Whether the plain normaliser's output `made` is the menu's own rewrite of
+// the raw file (which NormaliseDocumentation leaves without a trailer).
+std::string CheckPlainRewrite(const fs::path& made) {
+  std::string error;
+  if (!RestoreRaw(g_bench.big, &error)) return error;
+  g_open_fixture = nullptr;
+  StartOpen(g_bench.big);
+  NormaliseDocumentation();
+  CloseAllChannels();
+  std::string ours = ReadWhole(FindHostFile(g_bench.big.host_name));
+  std::string plain = ReadWhole(made);
+  if (!RestoreRaw(g_bench.big, &error)) return error;
+  if (ours.empty() || ours != plain)
+    return "the plain normaliser wrote " + std::to_string(plain.size()) +
+           " bytes that differ from the menu's rewrite (" + std::to_string(ours.size()) + " bytes)";
+  return {};
+}
+
+void BM_PlainNormaliser(benchmark::State& state) {
+  if (!EnsureFixture(&g_bench.big)) {
+    state.SkipWithError(g_bench.big.error.c_str());
+    return;
+  }
+  std::string error;
+  int64_t bytes = 0;
+  fs::path target = g_bench.work / "PLAIN.TMP";
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!RestoreRaw(g_bench.big, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    std::error_code ec;
+    fs::remove(target, ec);
+    fs::path source = g_bench.work / g_bench.big.host_name;
+    bytes += static_cast<int64_t>(fs::file_size(source, ec));
+    ::sync();  // the previous run's writes go out before this one is timed
+    state.ResumeTiming();
+    bool ok = PlainNormalise(source.string(), target.string(), &error);
+    state.PauseTiming();
+    if (ok) error = CheckPlainRewrite(target);
+    state.ResumeTiming();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  std::error_code ec;
+  fs::remove(target, ec);
+}
+
 // One LoadProgramDoc of program `which` (0: the first, 1: the last indexed),
 // on the state OpenDocumentation left, the cell highlighted in a one-row grid.
 void BM_PageLoad(benchmark::State& state, DocFixture* doc, int which) {
@@ -263,7 +333,8 @@ void Cleanup() {
     fs::remove_all(g_bench.work, ec);
   } else {
     for (const char* name :
-         {"BIG.QXD", "BIG.BAK", "PAGES.QXD", "PAGES.BAK", "SMALL.QXD", "SMALL.BAK", "COPY.TMP"}) {
+         {"BIG.QXD", "BIG.BAK", "PAGES.QXD", "PAGES.BAK", "SMALL.QXD", "SMALL.BAK", "COPY.TMP",
+          "PLAIN.TMP"}) {
       fs::path found = FindHostFile(name);
       if (!found.empty()) fs::remove(found, ec);
     }
@@ -313,6 +384,10 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Iterations(1);
   benchmark::RegisterBenchmark("PlainCopy", BM_PlainCopy)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("PlainNormaliser", BM_PlainNormaliser)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(1);

@@ -9,7 +9,11 @@ Starts a program in an 80 x 25 pseudo-terminal and measures, from outside:
   from the key to the last byte of that answer, and the least number of bytes
   that could have produced the same change of screen;
 - idle: CPU time and wake-ups (voluntary context switches) over a window with
-  the program waiting for a key, and its peak resident memory.
+  the program waiting for a key, and its peak resident memory;
+- scale: a program's start-up in the terminal against a command whose output
+  goes to a pipe (ls on the same folder), started in turn, from just before
+  each exec to the first complete frame and to the end of the command's
+  output; and the program's peak resident memory at its first frame.
 
 Frame end. A frame ends when the program has written nothing for QUIET
 seconds (0.12 by default). The time of the frame is the arrival time of its
@@ -889,6 +893,74 @@ def run_program(program, settings, log):
     return result, session
 
 
+def run_piped(command):
+    """Runs a command with its output to a pipe, which is read to its end.
+    Returns the time from just before its exec to the end of its output (ms)
+    and its exit status."""
+    out_r, out_w = os.pipe()
+    clock_r, clock_w = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            null = os.open(os.devnull, os.O_RDWR)
+            os.dup2(null, 0)
+            os.dup2(out_w, 1)
+            os.dup2(null, 2)
+            os.closerange(3, clock_w)
+            os.closerange(clock_w + 1, 1024)
+            os.chdir(command["cwd"])
+            os.write(clock_w, struct.pack("d", now()))
+            os.execve(command["argv"][0], command["argv"], command["env"])
+        except BaseException:  # noqa: BLE001 - the status says it
+            pass
+        os._exit(127)
+    os.close(out_w)
+    os.close(clock_w)
+    stamp = os.read(clock_r, 8)
+    os.close(clock_r)
+    start = struct.unpack("d", stamp)[0] if len(stamp) == 8 else now()
+    while os.read(out_r, 1 << 20):
+        pass
+    end = now()
+    os.close(out_r)
+    _, status = os.waitpid(pid, 0)
+    return (end - start) * 1000, status
+
+
+def run_scale(entry, settings, log):
+    """The program and the command of `entry`, started in turn (which goes
+    first alternates)."""
+    program, command = entry["program"], entry["command"]
+    result = {"name": entry["name"], "starts_ms": [], "command_ms": []}
+    quiet = settings["quiet_s"]
+    for attempt in range(settings["starts"]):
+        for which in ((0, 1) if attempt % 2 == 0 else (1, 0)):
+            if which == 1:
+                took, status = run_piped(command)
+                if status != 0:
+                    result["error"] = "%s ended with status %d" % (command["argv"][0], status)
+                    return result
+                result["command_ms"].append(took)
+                continue
+            session = Session(program["argv"], program["env"], program["cwd"])
+            stamp, _ = session.wait_frame(program["frame"], quiet, settings["start_timeout_s"])
+            if stamp is None:
+                session.flush_screen()
+                result["error"] = "no complete first frame (waited for %s); screen:\n%s" % (
+                    program["frame"], session.screen.text())
+                session.stop()
+                return result
+            result["starts_ms"].append((stamp - session.start_time) * 1000)
+            result["peak_rss_kib"] = peak_rss_kib(session.pid)
+            session.stop()
+    result["start_ms"] = median(result["starts_ms"])
+    result["command_ms_median"] = median(result["command_ms"])
+    log("  %s: start-up %.1f ms, %s %.1f ms (medians of %d), peak %s KiB" % (
+        entry["name"], result["start_ms"], os.path.basename(command["argv"][0]),
+        result["command_ms_median"], len(result["starts_ms"]), result.get("peak_rss_kib")))
+    return result
+
+
 def measure_idle(live, seconds, log):
     """CPU and wake-ups of every live program over the same `seconds`."""
     first = {name: proc_sample(s.pid) for name, s in live.items()}
@@ -916,8 +988,13 @@ def measure_idle(live, seconds, log):
 def run(config):
     log = lambda text: print(text, file=sys.stderr, flush=True)  # noqa: E731
     settings = config["settings"]
-    results = {"programs": {}, "idle": {}}
+    results = {"programs": {}, "idle": {}, "scale": {}}
     live = {}
+    for entry in config.get("scale", []):
+        log("scale run: %s" % entry["name"])
+        results["scale"][entry["name"]] = run_scale(entry, settings, log)
+        if "error" in results["scale"][entry["name"]]:
+            log("  %s: %s" % (entry["name"], results["scale"][entry["name"]]["error"].splitlines()[0]))
     try:
         for program in config["programs"]:
             log("terminal run: %s" % program["name"])

@@ -10,7 +10,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: bench/run.sh BUILD_FOLDER}" && pwd) || exit 2
-for binary in qx_pgm qx_bench qx_gen_docs; do
+for binary in qx_pgm qx_bench qx_gen_docs qx_plain_normaliser; do
   if [ ! -x "$build/$binary" ]; then
     echo "bench: $build/$binary is missing; build with -DQX_BENCH=ON first" >&2
     exit 2
@@ -40,12 +40,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
+# The scale folders first, so that they are settled (a folder changed within
+# the last two seconds is listed afresh at every use) when the menu starts on
+# them.
+echo "bench: scale folders of 1,000, 20,000 and 100,000 files" >&2
+python3 "$here/suite.py" folders "$work" || exit 1
+
 # In-process figures, five runs of each in random order, medians kept: the
 # index build with the copy, then the page loads (a file is indexed again
 # whenever the loads switch files, outside the timing).
-echo "bench: index build and copy, then page loads (about 400 MB in $work)" >&2
+echo "bench: index build, copy and plain normaliser, then page loads (about 400 MB in $work)" >&2
 mkdir -p "$work/inproc"
-for part in "build:IndexBuild|PlainCopy:true" "pages:PageLoad:true"; do
+for part in "build:IndexBuild|PlainCopy|PlainNormaliser:true" "pages:PageLoad:true"; do
   IFS=: read -r name filter interleave <<<"$part"
   QX_BENCH_WORK="$work/inproc" "$build/qx_bench" --benchmark_filter="$filter" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving="$interleave" \

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The benchmark suite's two ends, called by run.sh (standard library only).
 
+  suite.py folders WORK         the scale folders: WORK/scale/N/TOOLS holding N
+                                empty files program000000.exe ... for each N
   suite.py config WORK BUILD    the pseudo-terminal runs as JSON for ptydrive.py:
-                                the menu, fzf and dialog on the same 168 names
+                                the menu, fzf and dialog on the same 168 names,
+                                and the menu against ls on each scale folder
   suite.py table MARKDOWN_OUT TERMINAL.json INPROC.json...
                                 the table of figures, printed, and written as
                                 Markdown for the README
@@ -17,6 +20,10 @@ import shutil
 import sys
 
 PROGRAMS = 168
+SCALE_ENTRIES = (1000, 20000, 100000)
+# The last of the 168 cells in a scale folder: its DOS names are the aliases
+# PROGRA~1 ... PROGRA~9, PROGR~10 ... PROGR~99, PROG~100 ... in DOS order.
+SCALE_LAST_CELL = "PROG~168"
 FIRST_PAGE = "PGM00001 - generated"
 LAST_NAME = "PGM%05d" % PROGRAMS
 
@@ -31,6 +38,45 @@ def base_env(extra):
     }
     env.update(extra)
     return env
+
+
+def scale_drive(work, entries):
+    return os.path.join(work, "scale", str(entries))
+
+
+def folders(work):
+    for entries in SCALE_ENTRIES:
+        tools = os.path.join(scale_drive(work, entries), "TOOLS")
+        os.makedirs(tools, exist_ok=True)
+        os.makedirs(os.path.join(scale_drive(work, entries), "UTILS"), exist_ok=True)
+        for i in range(entries):
+            os.close(os.open(os.path.join(tools, "program%06d.exe" % i),
+                             os.O_WRONLY | os.O_CREAT, 0o755))
+    return 0
+
+
+def scale_runs(work, build):
+    ls = shutil.which("ls")
+    runs = []
+    for entries in SCALE_ENTRIES:
+        drive = scale_drive(work, entries)
+        runs.append({
+            "name": "scale%d" % entries,
+            "entries": entries,
+            "program": {
+                "argv": [os.path.join(build, "qx_pgm"), "C:\\TOOLS"],
+                "env": base_env({"QX_DRIVE_C": drive, "QXPATH": "C:\\UTILS\\"}),
+                "cwd": drive,
+                "frame": [SCALE_LAST_CELL],
+            },
+            "command": {
+                "argv": [ls, os.path.join(drive, "TOOLS")],
+                "env": base_env({}),
+                "cwd": drive,
+            },
+        })
+    return runs if ls else []
+
 
 
 def config(work, build):
@@ -74,6 +120,7 @@ def config(work, build):
             "series": [{"name": "down", "keys": ["down", "up"]}],
         })
     return {
+        "scale": scale_runs(work, build),
         "settings": {
             "starts": 11,
             "quiet_s": 0.12,
@@ -189,6 +236,12 @@ def table(markdown_path, terminal_path, inproc_paths):
           None if r is None else r >= 0.4,
           "ours %s, copy %s, %s presents/s" % (ms(ours), ms(copy), fmt(presents, 0)))
 
+    plain = bench("PlainNormaliser")
+    r = ratio(plain, ours)
+    t.add("Index build: plain normaliser's time / ours (100 MB)", fmt(r), ">= 1.00",
+          None if r is None else r >= 1.0,
+          "ours %s, a plain native single-pass normaliser %s" % (ms(ours), ms(plain)))
+
     # 2. Page load.
     loads = {n: bench("PageLoad/" + n) for n in
              ("100MB/first", "100MB/last", "100KB/first", "100KB/last")}
@@ -261,6 +314,26 @@ def table(markdown_path, terminal_path, inproc_paths):
     t.add("Peak resident memory, MiB", fmt(mib), "< 5", None if mib is None else mib < 5,
           "with the 998-line page loaded")
 
+    # 6. Scale: start-up on large folders against ls on the same folder.
+    scale = term.get("scale", {})
+    for entries in SCALE_ENTRIES:
+        run = scale.get("scale%d" % entries, {})
+        if "error" in run:
+            notes.append("scale%d: %s" % (entries, run["error"].splitlines()[0]))
+        r = ratio(run.get("start_ms"), run.get("command_ms_median"))
+        target = 1.0 if entries == max(SCALE_ENTRIES) else None
+        t.add("Start-up, %s entries: ours / ls's" % format(entries, ","), fmt(r),
+              "<= 1.00" if target else "context",
+              None if r is None or target is None else r <= target,
+              "ours %s, ls %s (its output to a pipe); medians of %s, started in turn"
+              % (ms(run.get("start_ms")), ms(run.get("command_ms_median")),
+                 len(run.get("starts_ms", [])) or "n/a"))
+    big = scale.get("scale%d" % max(SCALE_ENTRIES), {})
+    rss = big.get("peak_rss_kib")
+    mib = None if rss is None else rss / 1024
+    t.add("Peak resident memory, %s entries, MiB" % format(max(SCALE_ENTRIES), ","), fmt(mib),
+          "< 16", None if mib is None else mib < 16, "at the first frame")
+
     text = t.text()
     print(text)
     for note in notes:
@@ -274,6 +347,8 @@ def table(markdown_path, terminal_path, inproc_paths):
 
 
 def main(argv):
+    if len(argv) == 3 and argv[1] == "folders":
+        return folders(argv[2])
     if len(argv) == 4 and argv[1] == "config":
         json.dump(config(argv[2], argv[3]), sys.stdout, indent=1)
         return 0
