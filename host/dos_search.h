@@ -53,7 +53,10 @@ uint8_t* TransferArea();
 
 /// Find first: the first entry matching `dos_pattern` whose attributes are
 /// allowed by `attr_mask` (0: ordinary files only; kAttrDirectory, kAttrHidden
-/// and kAttrSystem add those), written into the current transfer area.
+/// and kAttrSystem add those), written into the current transfer area. The
+/// search takes the folder's names as they are when it starts, in DOS order;
+/// each entry's attributes, size and time are read when it is returned, and
+/// an entry gone by then (or no longer allowed) is passed over.
 /// Returns a DOS error code: 0 found, 2 file not found, 3 path not found,
 /// 18 no more files.
 int FindFirst(std::string_view dos_pattern, uint8_t attr_mask);
