@@ -13,6 +13,7 @@
 #include "host/dos_error.h"
 #include "host/process.h"
 #include "shell/home.h"
+#include "shell/environment.h"
 #include "shell/interpreter.h"
 #include "shell/real_host.h"
 
@@ -180,7 +181,7 @@ int RunQx(int argc, char** argv) {
   }
 
   RealShellHost host;
-  Interpreter interpreter(&host);
+  Interpreter interpreter(&host, Environment::FromProcess());
   if (have_home) {
     Command menu = host.FindCommand(home_dir + "QX_PGM");
     if (menu.kind == Command::Kind::kHostProgram) interpreter.SetMenuProgram(menu.host_path);

@@ -833,19 +833,23 @@ void FuzzConsole(const uint8_t* data, size_t size) {
 
 namespace {
 
-// Lines from memory, for the interpreter.
+// Lines from memory, for the interpreter. A GOTO back makes a loop that
+// never ends: after a few thousand reads the file ends for good.
 class ListReader : public LineReader {
  public:
   explicit ListReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
   ReadResult ReadNext(std::string* line) override {
-    if (next_ >= lines_.size()) return ReadResult::kEnd;
+    if (next_ >= lines_.size() || ++reads_ > kMaxReads) return ReadResult::kEnd;
     *line = lines_[next_++];
     return ReadResult::kLine;
   }
+  void Rewind() override { next_ = 0; }
 
  private:
+  static constexpr size_t kMaxReads = 4000;
   std::vector<std::string> lines_;
   size_t next_ = 0;
+  size_t reads_ = 0;
 };
 
 // A world in which every word that starts with a letter is a host program,
@@ -881,6 +885,19 @@ class FuzzShellHost : public ShellHost {
     end.started = true;
     end.interrupted = !args[0].empty() && (args[0][0] == 'I' || args[0][0] == 'i');
     return end;
+  }
+  std::vector<ProgramEnd> RunPrograms(const std::vector<ProgramLaunch>& launches) override {
+    FUZZ_CHECK(!launches.empty());
+    std::vector<ProgramEnd> ends;
+    for (size_t i = 0; i < launches.size(); ++i) {
+      const ProgramLaunch& launch = launches[i];
+      FUZZ_CHECK(launch.output != kPipeToNext || i + 1 < launches.size());
+      ends.push_back(RunProgram(launch.program, launch.args));
+    }
+    return ends;
+  }
+  void SetVariable(const std::string& name, const std::string*) override {
+    FUZZ_CHECK(!name.empty() && name.find('=') == std::string::npos);
   }
 
  private:
@@ -945,14 +962,15 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader.ReadNext(&after) == ReadResult::kEnd);
 
   for (const std::string& text : lines) {
-    FUZZ_CHECK_EQ(SubstituteArguments(PercentsDoubled(text), args), text,
+    FUZZ_CHECK_EQ(ExpandLine(PercentsDoubled(text), args, Environment()), text,
                   "doubled percents come back as typed");
     if (text.find('%') == std::string::npos)
-      FUZZ_CHECK_EQ(SubstituteArguments(text, args), text, "a line without % stays");
+      FUZZ_CHECK_EQ(ExpandLine(text, args, Environment()), text, "a line without % stays");
   }
   for (size_t n = 0; n < 10; ++n) {
     std::string reference = "%" + std::to_string(n);
-    FUZZ_CHECK_EQ(SubstituteArguments(reference, args), n < args.size() ? args[n] : std::string(),
+    FUZZ_CHECK_EQ(ExpandLine(reference, args, Environment()),
+                  n < args.size() ? args[n] : std::string(),
                   "argument " + std::to_string(n) + " goes in whole");
   }
 
@@ -960,7 +978,13 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   Interpreter interpreter(&host);
   int status = interpreter.RunLines(std::make_unique<ListReader>(lines), args);
   FUZZ_CHECK(status == 0 || status == kTerminatedStatus);
-  ::unlink(path.c_str());
+  // The file commands may have made, changed or removed anything on the
+  // drive: the next run starts on an empty one.
+  FUZZ_CHECK(!g_folder.empty());
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(g_folder, ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
+  FUZZ_CHECK(InitDrives() == DosError::kNone);
 }
 
 // The DOS names of a folder and the path resolver. Input: host names
