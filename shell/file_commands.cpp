@@ -23,7 +23,7 @@ namespace {
 constexpr char kCtrlZ = 26;
 
 std::string NotFoundMessage(std::string_view path) {
-  return std::string(kFileNotFound) + " - " + std::string(path);
+  return std::string(kFileNotFoundText) + " - " + std::string(path);
 }
 
 // A command's tail as its parameters and its switches ("/B"), switches
@@ -368,11 +368,11 @@ void RunDel(BatchSession& session, const CommandWord& command) {
   std::vector<DosDirEntry> found;
   DosError listed = FindMatching(pattern, false, &found);
   if (listed != DosError::kNone) {
-    session.Message(kPathNotFound);
+    session.Message(kPathNotFoundText);
     return;
   }
   if (found.empty()) {
-    session.Message(kFileNotFound);
+    session.Message(kFileNotFoundText);
     return;
   }
   for (const DosDirEntry& entry : found) {
@@ -451,17 +451,17 @@ void RunDir(BatchSession& session, const CommandWord& command) {
   SplitPath split = SplitDosPath(pattern);
   ResolvedPath folder;
   if (ResolveDosPath(FolderToList(split.folder), &folder) != DosError::kNone || !folder.exists) {
-    session.Message(kPathNotFound);
+    session.Message(kPathNotFoundText);
     return;
   }
   std::vector<DosDirEntry> found;
   if (FindMatching(pattern, true, &found) != DosError::kNone) {
-    session.Message(kPathNotFound);
+    session.Message(kPathNotFoundText);
     return;
   }
   bool bare = params.Has("/B");
   if (bare) {
-    if (found.empty()) session.Message(kFileNotFound);
+    if (found.empty()) session.Message(kFileNotFoundText);
     for (const DosDirEntry& entry : found) session.OutLine(entry.dos_name);
     return;
   }
@@ -491,7 +491,7 @@ void RunDir(BatchSession& session, const CommandWord& command) {
   session.OutLine(" Directory of " + folder.dos_path);
   session.OutLine("");
   if (found.empty()) {
-    session.Message(kFileNotFound);
+    session.Message(kFileNotFoundText);
     return;
   }
   uint64_t bytes = 0;

@@ -59,14 +59,14 @@ bool OpenRedirection(const Redirection& redirection, OpenedStream* out, std::str
   ResolvedPath resolved;
   DosError error = ResolveDosPath(target, &resolved);
   if (error != DosError::kNone) {
-    *message = std::string(input ? kFileNotFound : kPathNotFound);
+    *message = std::string(input ? kFileNotFoundText : kPathNotFoundText);
     return false;
   }
   struct stat info {};
   bool exists = resolved.exists && ::stat(resolved.host_path.c_str(), &info) == 0;
   if (input) {
     if (!exists || !S_ISREG(info.st_mode)) {
-      *message = std::string(kFileNotFound);
+      *message = std::string(kFileNotFoundText);
       return false;
     }
     out->fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,7 +85,7 @@ bool OpenRedirection(const Redirection& redirection, OpenedStream* out, std::str
     out->is_file = true;
   }
   if (out->fd < 0) {
-    *message = std::string(input ? kFileNotFound : kFileCreationError);
+    *message = std::string(input ? kFileNotFoundText : kFileCreationError);
     out->is_file = false;
     return false;
   }
