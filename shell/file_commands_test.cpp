@@ -57,7 +57,7 @@ TEST_P(ShellFiles, Run) {
   host.AddCommand("SHOUT", Command::Kind::kHostProgram);
   host.prints["C:\\TOOLS\\SHOW.EXE"] = "hi\n";
   host.shouts.insert("C:\\TOOLS\\SHOUT.EXE");
-  host.keys = {'n', 'y'};  // for DEL's question
+  host.keys = {'n'};  // for DEL's question
   std::vector<std::string> lines = {"@ECHO OFF"};
   lines.insert(lines.end(), c.lines.begin(), c.lines.end());
   Interpreter interpreter(&host);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"DelWildcardsRefusesReadOnly",
                  {{"A.TXT", "a"}, {"B.TXT", "b"}, {"RO.TXT", "r"}, {"K.DAT", "k"}, {"SUB/", ""},
                   {"SUB/S.TXT", "s"}},
-                 {"DEL *.TXT", "ERASE NOPE.*", "DEL", "DEL SUB", "DEL SUB\\*.*"},
+                 {"DEL *.TXT", "ERASE NOPE.*", "DEL", "DEL SUB", "ECHO y | DEL SUB\\*.*"},
                  "Access denied\nFile not found\n" + std::string(kRequiredParameterMissing) +
                      "\n" + kAll + "N\n" + kAll + "Y\n",
                  {{"K.DAT", "k"}, {"RO.TXT", "r"}, {"SUB/", ""}},

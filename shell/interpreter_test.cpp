@@ -435,4 +435,26 @@ TEST(ShellVariables, SetChangesTheProgramsEnvironment) {
   EXPECT_EQ(host.output, "Syntax error\n/opt/bin\n");
 }
 
+// GOTO reads the batch file again from its first byte as it is now: after a
+// program rewrote it, the label is found in the new contents (or not at
+// all). A line of any length is read whole.
+TEST(ShellBatchFile, GotoLooksForItsLabelInTheFileAsItIsNow) {
+  TempDir dir;
+  const std::string long_text(100000, 'x');
+  const std::string before = "@ECHO OFF\r\nREWRITE\r\nGOTO two\r\n:two\r\nECHO old two\r\n";
+  const std::string after = "@ECHO OFF\r\nREWRITE\r\nGOTO two\r\nECHO skipped\r\n:TWO\r\nECHO " +
+                            long_text + "\r\nGOTO gone\r\nECHO not reached\r\n";
+  dir.Write("T.BAT", before);
+  FakeHost host;
+  host.AddCommand("REWRITE", Command::Kind::kHostProgram);
+  host.commands["MAIN"] = Command{Command::Kind::kBatch, "C:\\T.BAT", (dir.path() / "T.BAT").string()};
+  host.open_batch = [](const Command& batch) -> std::unique_ptr<LineReader> {
+    return std::make_unique<BatchFileReader>(batch.host_path);
+  };
+  host.on_run = [&](const Command&) { dir.Write("T.BAT", after); };
+  Interpreter interpreter(&host);
+  interpreter.RunBatch(host.commands.at("MAIN"), {"T"});
+  EXPECT_EQ(host.output, long_text + "\n" + std::string(kLabelNotFound) + "\n");
+}
+
 }  // namespace
