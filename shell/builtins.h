@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command_line.h"
+#include "shell/line_parser.h"
 #include "shell/environment.h"
 
 /// What an internal command may do to the interpreter that runs it.

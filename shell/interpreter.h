@@ -3,7 +3,7 @@
 // It reads a batch file one line at a time through a LineReader, expands the
 // line (%0 to %9, %%, %NAME%; shell/environment.h), and runs it: "@" (the
 // line is not echoed), ":" labels (skipped), then the line's pipe stages with
-// their redirections (shell/command_line.h), each an internal command
+// their redirections (shell/line_parser.h), each an internal command
 // (shell/builtins.h) or a program or batch file started by name or path. A
 // batch file started without CALL takes the place of the running one; with
 // CALL it returns to the line after the CALL. Anything else is "Bad command
@@ -25,7 +25,7 @@
 
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
-#include "shell/command_line.h"
+#include "shell/line_parser.h"
 #include "shell/environment.h"
 
 /// Ctrl-C as WaitKey gives it.

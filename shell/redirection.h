@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/command_line.h"
+#include "shell/line_parser.h"
 
 /// An opened redirection: a descriptor the caller closes, or the console.
 struct OpenedStream {

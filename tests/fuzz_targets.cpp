@@ -32,7 +32,7 @@
 #include "host/process.h"
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
-#include "shell/command_line.h"
+#include "shell/line_parser.h"
 #include "shell/interpreter.h"
 
 namespace {
@@ -1022,7 +1022,7 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
 // stages written out again parse to the same stages. The command word of
 // each stage is a whole word, or the letters of an internal command before
 // a sign, and the word and its tail give back the text.
-void FuzzCommandLine(const uint8_t* data, size_t size) {
+void FuzzLineParser(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
   ParsedLine parsed = ParseCommandLine(line);
   if (line.find_first_of("<>|") == std::string_view::npos) {
@@ -1209,7 +1209,7 @@ void FuzzDosNames(const uint8_t* data, size_t size) {
 const FuzzTarget kFuzzTargets[] = {
     {"line_reader", FuzzLineReader}, {"trailer", FuzzTrailer},       {"normaliser", FuzzNormaliser},
     {"loader", FuzzLoader},          {"console", FuzzConsole},       {"batch_line", FuzzBatchLine},
-    {"command_line", FuzzCommandLine},
+    {"line_parser", FuzzLineParser},
     {"dos_names", FuzzDosNames},     {nullptr, nullptr},
 };
 

@@ -1,5 +1,5 @@
 // The batch line parser: pipes, redirections, command words.
-#include "shell/command_line.h"
+#include "shell/line_parser.h"
 
 namespace {
 

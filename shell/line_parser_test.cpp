@@ -1,5 +1,5 @@
 // The batch line parser: pipe stages, redirections, command words.
-#include "shell/command_line.h"
+#include "shell/line_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 using Kind = Redirection::Kind;
 
-TEST(ShellCommandLine, StagesAndRedirections) {
+TEST(ShellLineParser, StagesAndRedirections) {
   struct Case {
     std::string line;
     std::vector<CommandStage> stages;
@@ -33,13 +33,13 @@ TEST(ShellCommandLine, StagesAndRedirections) {
   }
 }
 
-TEST(ShellCommandLine, SignsWithoutTheirPartsAreSyntaxErrors) {
+TEST(ShellLineParser, SignsWithoutTheirPartsAreSyntaxErrors) {
   for (const char* line : {"ECHO >", "ECHO x >> ", "SORT <", "a |", "| b", "a || b", "a | | b",
                            "a > | b"})
     EXPECT_EQ(ParseCommandLine(line).error, "Syntax error") << line;
 }
 
-TEST(ShellCommandLine, CommandWordsTheDosWay) {
+TEST(ShellLineParser, CommandWordsTheDosWay) {
   struct Case {
     std::string text, word, tail;
     bool joined;
