@@ -30,10 +30,11 @@
 
 #include "bench/doc_generator.h"
 #include "core/menu_state.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
+#include "docs/loader.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
-#include "host/dos_files.h"
+#include "host/dos_channels.h"
+#include "host/dos_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -6,18 +6,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 
 namespace dir_search {
 namespace {
 
-// Offsets in the find data block, as DOS fills it.
-constexpr int kAttributeAt = 21;
-constexpr int kTimeAt = 22;
-constexpr int kDateAt = 24;
-constexpr int kSizeAt = 26;
-constexpr int kNameAt = 30;
-constexpr int kNameMax = 12;  // 8 + "." + 3
 // A current directory of up to 63 characters and its NUL.
 constexpr int kDirBufferSize = 64;
 constexpr int kDriveCount = 26;
@@ -55,13 +49,13 @@ void ContinueFileSearch(int16_t& result) {
 }
 
 void ReadFoundName(Text& buffer, int16_t& length) {
-  if (buffer.size() < kNameMax) {
+  if (buffer.size() < kFindNameMax) {
     length = -1;
     return;
   }
   int n = 0;
-  while (n < kNameMax && g_search_record[kNameAt + n] != 0) {
-    buffer[n] = static_cast<char>(g_search_record[kNameAt + n]);
+  while (n < kFindNameMax && g_search_record[kFindNameAt + n] != 0) {
+    buffer[n] = static_cast<char>(g_search_record[kFindNameAt + n]);
     ++n;
   }
   length = static_cast<int16_t>(n);
@@ -102,15 +96,15 @@ void SelectDrive(const Text& drive) {
   SelectDriveNumber(number);
 }
 
-void ReadFoundAttribute(int16_t& attribute) { attribute = g_search_record[kAttributeAt]; }
+void ReadFoundAttribute(int16_t& attribute) { attribute = g_search_record[kFindAttributeAt]; }
 
 void ReadFoundSize(int32_t& size) {
-  size = static_cast<int32_t>(static_cast<uint32_t>(RecordWord(kSizeAt)) |
-                              static_cast<uint32_t>(RecordWord(kSizeAt + 2)) << 16);
+  size = static_cast<int32_t>(static_cast<uint32_t>(RecordWord(kFindSizeAt)) |
+                              static_cast<uint32_t>(RecordWord(kFindSizeAt + 2)) << 16);
 }
 
-void ReadFoundTime(int16_t& time) { time = static_cast<int16_t>(RecordWord(kTimeAt)); }
+void ReadFoundTime(int16_t& time) { time = static_cast<int16_t>(RecordWord(kFindTimeAt)); }
 
-void ReadFoundDate(int16_t& date) { date = static_cast<int16_t>(RecordWord(kDateAt)); }
+void ReadFoundDate(int16_t& date) { date = static_cast<int16_t>(RecordWord(kFindDateAt)); }
 
 }  // namespace dir_search

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/test_drives.h"
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
@@ -58,13 +59,13 @@ TEST(DirSearchTest, SearchResults) {
       {"an empty pattern", "", {}, -1},
       {"a pattern of just the NUL", "\0"s, {}, -1},
   };
-  TestDrives drives;
-  drives.File("c/TOOLS/Z.COM");
-  drives.File("c/TOOLS/B.EXE");
-  drives.File("c/TOOLS/lower.bat");
-  drives.File("c/TOOLS/.HIDDEN.COM");
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+  drives.Write("c/TOOLS/Z.COM");
+  drives.Write("c/TOOLS/B.EXE");
+  drives.Write("c/TOOLS/lower.bat");
+  drives.Write("c/TOOLS/.HIDDEN.COM");
   drives.Folder("c/TOOLS/SUB.EXE");
-  drives.File("c/WORK/W.COM");
+  drives.Write("c/WORK/W.COM");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int16_t result = 99;
@@ -74,9 +75,9 @@ TEST(DirSearchTest, SearchResults) {
 }
 
 TEST(DirSearchTest, CallersTransferAreaIsLeftAlone) {
-  TestDrives drives;
-  drives.File("c/TOOLS/A.COM");
-  drives.File("c/TOOLS/B.COM");
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+  drives.Write("c/TOOLS/A.COM");
+  drives.Write("c/TOOLS/B.COM");
   uint8_t mine[kFindDataSize];
   std::memset(mine, 0xAA, sizeof mine);
   uint8_t* before = SetTransferArea(mine);
@@ -97,8 +98,8 @@ TEST(DirSearchTest, CallersTransferAreaIsLeftAlone) {
 }
 
 TEST(DirSearchTest, TextsAreWrittenInPlace) {
-  TestDrives drives;
-  drives.File("c/TOOLS/SORT.EXE");
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+  drives.Write("c/TOOLS/SORT.EXE");
   int16_t result = 99;
   dir_search::StartFileSearch("C:\\TOOLS\\*.*\0"s, 0, result);
   ASSERT_EQ(result, 0);
@@ -148,7 +149,7 @@ TEST(DirSearchTest, ReadCurrentDir) {
       // Too short for every path: left alone.
       {"\\WORK", std::string(63, 'x'), std::string(63, 'x'), -1},
   };
-  TestDrives drives;
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
   drives.Folder("c/WORK/SUB");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
@@ -180,8 +181,8 @@ TEST(DirSearchTest, ChangeDirectoryAndSelectDrive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDrives drives;
-    drives.File("c/TOOLS/A.COM");
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+    drives.Write("c/TOOLS/A.COM");
     drives.Folder("c/WORK/SUB");
     drives.Folder("d/DDIR");
     int16_t result = 99;
@@ -201,7 +202,7 @@ TEST(DirSearchTest, ChangeDirectoryAndSelectDrive) {
       {"Q:", kDriveD},  // no folder: ignored
       {"", kDriveD},   {"@", kDriveD}, {"C:\\ANYTHING", kDriveC},
   };
-  TestDrives drives;
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
   for (const DriveCase& c : drive_cases) {
     SCOPED_TRACE(c.drive);
     dir_search::SelectDrive(c.drive);
@@ -210,8 +211,8 @@ TEST(DirSearchTest, ChangeDirectoryAndSelectDrive) {
 }
 
 TEST(DirSearchTest, FoundEntryReaders) {
-  TestDrives drives;
-  drives.File("c/TOOLS/DATA.COM", std::string(70000, 'x'));
+  TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+  drives.Write("c/TOOLS/DATA.COM", std::string(70000, 'x'));
   // 14 March 2001, 09:26:52 local time.
   std::tm when{};
   when.tm_year = 101;
@@ -223,7 +224,7 @@ TEST(DirSearchTest, FoundEntryReaders) {
   when.tm_isdst = -1;
   utimbuf times{};
   times.actime = times.modtime = std::mktime(&when);
-  std::string host = drives.Host("c/TOOLS/DATA.COM").string();
+  std::string host = drives.Host("c/TOOLS/DATA.COM");
   ASSERT_EQ(::utime(host.c_str(), &times), 0);
   ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/test_drives.h"
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
-#include "tests/test_support.h"
+#include "host/dos_paths.h"
+#include "tests/support/temp_drive.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(ScanTest, CommandTail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     SetUp();
-    TestDrives drives;
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
     drives.Folder("c/TOOLS");
     drives.Folder("d/TOOLS");
     SetArguments(c.args);
@@ -116,9 +116,9 @@ TEST_F(ScanTest, DirectoryResolution) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    TestDrives drives;
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
     drives.Folder("c/TOOLS");
-    drives.File("c/WORK/SUB/A.COM");
+    drives.Write("c/WORK/SUB/A.COM");
     drives.Folder("d/TOOLS");
     drives.Folder("d/DDIR/TOOLS");
     ASSERT_EQ(ChangeDirectory("D:\\DDIR"), DosError::kNone);
@@ -148,7 +148,7 @@ TEST_F(ScanTest, DocumentationFileName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     SetUp();
-    TestDrives drives;
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
     drives.Folder("c/TOOLS");
     drives.Folder("c/OLD/UTIL.V2");
     SetArguments({c.arg});
@@ -175,7 +175,7 @@ TEST_F(ScanTest, ProgressLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     SetUp();
-    TestDrives drives;
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
     drives.Folder("c/" + c.folder);
     SetArguments({c.arg});
     // The search shows nothing, so the line reaches the terminal only if it
@@ -240,9 +240,9 @@ TEST_F(ScanTest, EntriesToCells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    TestDrives drives;
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
     drives.Folder("c/TOOLS");
-    for (const auto& f : c.files) drives.File("c/TOOLS/" + f);
+    for (const auto& f : c.files) drives.Write("c/TOOLS/" + f);
     for (const auto& f : c.folders) drives.Folder("c/TOOLS/" + f);
     SetArguments({"C:\\TOOLS"});
     ScanPrograms();
@@ -272,12 +272,12 @@ TEST_F(ScanTest, GridBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.programs) + " programs");
     SetUp();
-    TestDrives drives;
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
     drives.Folder("c/TOOLS");
     for (int k = 1; k <= c.programs; ++k) {
       char name[16];
       std::snprintf(name, sizeof name, "P%03d.COM", k);
-      drives.File(std::string("c/TOOLS/") + name);
+      drives.Write(std::string("c/TOOLS/") + name);
     }
     SetArguments({"C:\\TOOLS"});
     ScanPrograms();

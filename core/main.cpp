@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/key_loop.h"
 #include "core/startup.h"
-#include "host/dos_drives.h"
 #include "host/dos_error.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "host/terminal.h"
 
@@ -37,12 +38,9 @@ int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   SetProgramName("qx_pgm");
   DosError drives = InitDrives();
-  if (drives != DosError::kNone) RunTimeError(drives, "the current directory");
+  if (drives != DosError::kNone) ExitWithError(drives, "the current directory");
   std::string error;
-  if (!StartTerminal(&error)) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), error.c_str());
-    return 1;
-  }
+  if (!StartTerminal(&error)) EndProcess(1, error);
   StartUp();
   RunKeyLoop();
 }

@@ -67,7 +67,8 @@ struct MenuState {
 /// The menu's state. Tests reset it with ResetMenuState.
 extern MenuState Menu;
 
-/// Back to the zero-filled record of process start.
+/// Back to the zero-filled record of process start. For tests and
+/// benchmarks, which start each case afresh.
 void ResetMenuState();
 
 #endif  // QX_CORE_MENU_STATE_H

@@ -18,6 +18,15 @@ done
 
 rm -rf "$drive"
 cp -R "$here/drive" "$drive"
+# The real DOS program, when the build could make it (it needs nasm).
+if [ -f "$build/demo-dos/OLDGAME.COM" ]; then
+  cp "$build/demo-dos/OLDGAME.COM" "$drive/TOOLS/"
+else
+  echo "demo: nasm was not there at build time, so C:\TOOLS\OLDGAME.COM (a real DOS program) is left out" >&2
+fi
+if ! command -v "${QX_DOSBOX:-dosbox}" >/dev/null; then
+  echo "demo: DOSBox is not installed, so a DOS program is refused (apt-get install dosbox)" >&2
+fi
 
 # Only drive C: exists, and it is the copy; the home is C:\QXHOME\.
 for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do

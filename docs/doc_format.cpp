@@ -26,9 +26,15 @@ constexpr size_t kTableMinEntries = 64;
 // the last and some evenly between.
 constexpr size_t kSampledEntries = 16;
 
-// The table of MakeEntryTable: open addressing over a power of two of
-// slots, each 0 (free) or an entry's number + 1, the first entry of each name
-// only. `names` and `size` are where the text it was made for lies.
+// FindEntry's table, made on the first lookup in a text of many entries, so
+// that a page load costs the same for the last of tens of thousands of
+// entries as for the first (the index build's bench shows it): open
+// addressing over a power of two of slots, each 0 (free) or an entry's
+// number + 1, the first entry of each name only. `names` and `size` are
+// where the text it was made for lies; the table serves while that text
+// stays there unchanged (IndexNames does not change for the rest of the
+// run), and is made again when the text is another or its sampled entries
+// changed.
 struct EntryTable {
   const char* names = nullptr;
   size_t size = 0;
@@ -96,10 +102,12 @@ Text EntriesOfTrailerLine(std::string_view line) {
   return Text(entries) + Text(kEntryWidth, ' ');
 }
 
+namespace {
+
+// Makes the table for `names`, a text of at least kTableMinEntries entries.
 void MakeEntryTable(std::string_view names) {
   g_table = EntryTable();
   size_t entries = names.size() / kEntryWidth;
-  if (entries < kTableMinEntries) return;
   size_t slots = 1;
   while (slots < 2 * entries) slots *= 2;
   g_table.slots.assign(slots, 0);
@@ -123,9 +131,12 @@ void MakeEntryTable(std::string_view names) {
   g_table.size = names.size();
 }
 
+}  // namespace
+
 int64_t FindEntry(std::string_view names, std::string_view cell) {
   if (cell.size() != kEntryWidth) return -1;
-  if (TableServes(names)) {
+  if (names.size() / kEntryWidth >= kTableMinEntries) {
+    if (!TableServes(names)) MakeEntryTable(names);
     size_t at = HashOfEntry(cell.data()) & g_table.mask;
     for (uint32_t slot; (slot = g_table.slots[at]) != 0; at = (at + 1) & g_table.mask)
       if (SameEntry(names.data() + (slot - 1) * kEntryWidth, cell.data())) return slot - 1;

@@ -37,6 +37,11 @@ inline constexpr size_t kTrailerLineLength = 1000;
 /// The whole trailer: two lines with their CR LF.
 inline constexpr int32_t kTrailerBytes = 2 * (static_cast<int32_t>(kTrailerLineLength) + 2);
 
+/// Channel of the documentation file.
+inline constexpr int kDocChannel = 2;
+/// Channel of its backup while the normaliser reads it.
+inline constexpr int kBackupChannel = 3;
+
 enum class LineKind { kText, kMarker, kDirective };
 
 /// A marker begins "@@@" with a fourth character other than "\" ("@@@" alone
@@ -61,17 +66,8 @@ Text TrailerLine(std::string_view prefix, std::string_view entries);
 Text EntriesOfTrailerLine(std::string_view line);
 
 /// The number (from 0) of the first 10-character entry of `names` that equals
-/// `cell` exactly, or -1 when none does. Looked up in the table of
-/// MakeEntryTable when `names` is the text it was made for, else scanned.
+/// `cell` exactly, or -1 when none does.
 int64_t FindEntry(std::string_view names, std::string_view cell);
-
-/// Makes a table of each name's first entry in `names` (IndexNames, just set
-/// by OpenDocumentation), so that FindEntry on it costs the same for the
-/// last of tens of thousands of entries as for the first. The table serves
-/// while `names` is the same text at the same place (IndexNames does not
-/// change for the rest of the run); a text of another length or place, or
-/// one whose sampled entries changed, is scanned instead.
-void MakeEntryTable(std::string_view names);
 
 /// The byte offset in entry `k` (from 0) of `offsets`: decimal digits followed
 /// only by blanks. False when the entry is missing or is not such a number.

@@ -50,16 +50,16 @@ std::vector<std::string> Cells(const std::string& names) {
   return cells;
 }
 
-TEST(FindEntryTest, FindsTheFirstEqualEntryWithTheTableAndWithout) {
-  const std::string names = ManyNames();
-  for (bool table : {true, false}) {
-    SCOPED_TRACE(table ? "table" : "scan");
-    MakeEntryTable(table ? names : std::string_view());
-    for (const std::string& cell : Cells(names))
-      EXPECT_EQ(FindEntry(names, cell), FirstEqual(names, cell)) << "\"" << cell << "\"";
-    EXPECT_EQ(FindEntry(names, "P1"), -1);  // not a whole entry
+TEST(FindEntryTest, FindsTheFirstEqualEntryInLongAndShortIndexes) {
+  const std::string many = ManyNames();
+  // Fewer entries than make a table worth its while: scanned.
+  const std::string few = many.substr(0, 40 * kEntryWidth) + Entry("LIST");
+  for (const std::string* names : {&many, &few}) {
+    SCOPED_TRACE(names == &many ? "many" : "few");
+    for (const std::string& cell : Cells(*names))
+      EXPECT_EQ(FindEntry(*names, cell), FirstEqual(*names, cell)) << "\"" << cell << "\"";
+    EXPECT_EQ(FindEntry(*names, "P1"), -1);  // not a whole entry
   }
-  MakeEntryTable({});
 }
 
 TEST(FindEntryTest, AChangedIndexIsNeverLookedUpInAStaleTable) {
@@ -69,19 +69,18 @@ TEST(FindEntryTest, AChangedIndexIsNeverLookedUpInAStaleTable) {
   };
   // The same text at another place, and a longer one.
   const std::string names = ManyNames();
-  MakeEntryTable(names);
+  expect_first_equal(names);
   expect_first_equal(std::string(names));
   expect_first_equal(names + Entry("EXTRA"));
   // The text the table was made for, rewritten in place: its entries in
   // reverse order.
   std::string reversed = names.substr(0, names.size() - 7);
-  MakeEntryTable(reversed);
+  expect_first_equal(reversed);
   for (size_t a = 0, b = reversed.size() - kEntryWidth; a < b; a += kEntryWidth, b -= kEntryWidth)
     std::swap_ranges(reversed.begin() + static_cast<std::ptrdiff_t>(a),
                      reversed.begin() + static_cast<std::ptrdiff_t>(a + kEntryWidth),
                      reversed.begin() + static_cast<std::ptrdiff_t>(b));
   expect_first_equal(reversed);
-  MakeEntryTable({});
 }
 
 }  // namespace

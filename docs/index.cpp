@@ -5,14 +5,15 @@
 // byte S - 2,004 begins "@@@\PGMS  " and another line follows it. Anything
 // else (a short file, an empty one, a damaged trailer, bytes after it) has
 // the index built, as "/R" does.
+#include "docs/index.h"
+
 #include <algorithm>
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
-#include "docs/documentation.h"
-#include "docs/index_builder.h"
 #include "docs/normaliser.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 
@@ -28,18 +29,18 @@ constexpr int kMarkerColumn = 30;
 constexpr int kOffsetColumn = 43;
 
 void OpenForReading() {
-  Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile);
+  CheckOrExit(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile);
 }
 
-void ReadDocLine(Text* line) { Check(ReadLine(kDocChannel, line), Menu.DocFile); }
+void ReadDocLine(Text* line) { CheckOrExit(ReadLine(kDocChannel, line), Menu.DocFile); }
 
 // Takes the index from the trailer when the file has a valid one and no
 // rebuild was asked for; false (nothing shown, nothing taken) otherwise.
 bool TakeIndexFromTrailer() {
   int32_t size = 0;
-  Check(FileSize(kDocChannel, &size), Menu.DocFile);
+  CheckOrExit(FileSize(kDocChannel, &size), Menu.DocFile);
   if (size < kTrailerBytes) return false;
-  Check(SetPosition(kDocChannel, size - kTrailerBytes + 1), Menu.DocFile);
+  CheckOrExit(SetPosition(kDocChannel, size - kTrailerBytes + 1), Menu.DocFile);
   // A Ctrl-Z at the trailer position ends the file there: no trailer.
   if (AtEnd(kDocChannel)) return false;
   Text names;
@@ -59,16 +60,16 @@ bool TakeIndexFromTrailer() {
 // Normalises the file and indexes every marker of its indexed part in the
 // same pass, appends the trailer and leaves the file open for reading.
 void BuildIndex() {
-  Check(CloseChannel(kDocChannel), Menu.DocFile);
+  CheckOrExit(CloseChannel(kDocChannel), Menu.DocFile);
   IndexBuilder index;
   NormaliseAndIndex(&index);
 
-  Check(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kAppend), Menu.DocFile);
+  CheckOrExit(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kAppend), Menu.DocFile);
   // The trailer holds the first 99 entries; the index in memory keeps them
   // all for this run.
-  Check(WriteLine(kDocChannel, TrailerLine(kNamesLinePrefix, Menu.IndexNames)), Menu.DocFile);
-  Check(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)), Menu.DocFile);
-  Check(CloseChannel(kDocChannel), Menu.DocFile);
+  CheckOrExit(WriteLine(kDocChannel, TrailerLine(kNamesLinePrefix, Menu.IndexNames)), Menu.DocFile);
+  CheckOrExit(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)), Menu.DocFile);
+  CheckOrExit(CloseChannel(kDocChannel), Menu.DocFile);
   OpenForReading();
 }
 
@@ -141,6 +142,5 @@ void OpenDocumentation() {
     return;
   }
   if (!TakeIndexFromTrailer()) BuildIndex();
-  MakeEntryTable(Menu.IndexNames);
   ReportTextStorage(0);
 }

@@ -9,9 +9,10 @@
 #include <regex>
 
 #include "docs/doc_format.h"
-#include "docs/doc_test_fixture.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
 #include "docs/loader.h"
+#include "docs/normaliser.h"
+#include "tests/support/doc_fixture.h"
 
 namespace {
 

@@ -4,10 +4,9 @@
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
-#include "docs/documentation.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
-#include "host/dos_files.h"
 #include "host/process.h"
 #include "screen/menu_screen.h"
 
@@ -18,18 +17,18 @@ constexpr int kEndLineGap = 2;
 
 int32_t DocFileSize() {
   int32_t size = 0;
-  Check(FileSize(kDocChannel, &size), Menu.DocFile);
+  CheckOrExit(FileSize(kDocChannel, &size), Menu.DocFile);
   return size;
 }
 
 // Reads the program's lines from byte `offset` (counted from 0) into
 // DocLines; returns how many were kept. `held` counts their characters.
 int ReadLinesFrom(int64_t offset, int64_t* held) {
-  Check(SetPosition(kDocChannel, static_cast<int32_t>(offset + 1)), Menu.DocFile);
+  CheckOrExit(SetPosition(kDocChannel, static_cast<int32_t>(offset + 1)), Menu.DocFile);
   int n = 0;
   while (!AtEnd(kDocChannel) && n < kMaxDocLines && FreeTextStorage() >= kMinFreeTextStorage) {
     Text& line = Menu.DocLines[n];
-    Check(ReadLine(kDocChannel, &line), Menu.DocFile);
+    CheckOrExit(ReadLine(kDocChannel, &line), Menu.DocFile);
     if (line.starts_with(kDirectiveStart)) {
       line.clear();
       break;

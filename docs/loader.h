@@ -1,6 +1,6 @@
-// The two steps of LoadProgramDoc (docs/documentation.h) before it hands
-// over to ShowHelpPage, so each can be tested without the help page drawn
-// over its result.
+// The loader: LoadProgramDoc reads the highlighted program's documentation,
+// in two steps before it hands over to ShowHelpPage, each declared here so
+// it can be tested without the help page drawn over its result.
 #ifndef QX_DOCS_LOADER_H
 #define QX_DOCS_LOADER_H
 
@@ -20,6 +20,10 @@ inline constexpr std::string_view kNoDocumentation =
 inline constexpr int kMaxDocLines = 998;
 /// Reading stops when less than this much text storage is free.
 inline constexpr int kMinFreeTextStorage = 1000;
+
+/// Fills DocLines with the highlighted program's documentation, then calls
+/// ShowHelpPage (the steps below). Leaves the colours 0 on 7.
+void LoadProgramDoc();
 
 /// Colours 0 on 7, then the loading message on row LastRow + 3, column 1,
 /// and a line break.

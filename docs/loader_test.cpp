@@ -1,13 +1,13 @@
 // The loader: the layouts of DocLines for programs of every length, cells
 // without an entry, damaged offsets, the text-storage stop and the loading
 // message.
+#include "docs/index.h"
 #include "docs/loader.h"
 
 #include <gtest/gtest.h>
 
 #include "docs/doc_format.h"
-#include "docs/doc_test_fixture.h"
-#include "docs/documentation.h"
+#include "tests/support/doc_fixture.h"
 
 namespace {
 

@@ -17,9 +17,10 @@
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
-#include "docs/documentation.h"
-#include "docs/index_builder.h"
+#include "docs/index.h"
+#include "docs/progress_row.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 
@@ -97,7 +98,7 @@ Text WithExtension(const Text& path, std::string_view extension) {
   (void)CloseChannel(kDocChannel);
   (void)CloseChannel(kBackupChannel);
   (void)DeleteFiles(temp_path);
-  RunTimeError(error, file);
+  ExitWithError(error, file);
 }
 
 }  // namespace
@@ -178,110 +179,6 @@ LineChanges NormaliseView(std::string_view* line, Text* scratch, bool plain) {
   return changes;
 }
 
-ProgressRow::ProgressRow() : console_(TheConsole()) {
-  // The format is split once into its fields: the text before each run of
-  // "#" and the run's width.
-  std::string_view rest = kProgressFormat;
-  for (Field& field : fields_) {
-    size_t hash = rest.find('#');
-    size_t end = rest.find_first_not_of('#', hash);
-    if (end == std::string_view::npos) end = rest.size();
-    field.before = rest.substr(0, hash);
-    field.width = end - hash;
-    rest.remove_prefix(end);
-  }
-  tail_ = rest;
-}
-
-size_t ProgressRow::FieldText(int i, int32_t value, char* out) const {
-  char digits[kFieldTextSize];
-  auto length =
-      static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  size_t pad = 0;
-  if (length > fields_[i].width) {
-    *out++ = '%';
-  } else {
-    pad = fields_[i].width - length;
-    std::fill(out, out + pad, kBlank);
-  }
-  std::copy(digits, digits + length, out + pad);
-  return length > fields_[i].width ? length + 1 : fields_[i].width;
-}
-
-std::string_view ProgressRow::Format(int32_t processed, int32_t trimmed, int32_t tabbed) {
-  const int32_t values[kFields] = {processed, trimmed, tabbed};
-  row_.clear();
-  for (int i = 0; i < kFields; ++i) {
-    char text[kFieldTextSize];
-    row_ += fields_[i].before;
-    row_.append(text, FieldText(i, values[i], text));
-  }
-  row_ += tail_;
-  return row_;
-}
-
-void ProgressRow::ShowWhole(const int32_t* values) {
-  shown_ = Format(values[0], values[1], values[2]);
-  MoveCursor(kRow, 1);
-  WriteText(shown_, true);
-  size_t start = 0;
-  char text[kFieldTextSize];
-  for (int i = 0; i < kFields; ++i) {
-    Field& field = fields_[i];
-    start += field.before.size();
-    field.value = values[i];
-    field.start = start;
-    field.length = FieldText(i, values[i], text);
-    field.last = start + field.length - 1;
-    start += field.length;
-  }
-  is_shown_ = true;
-}
-
-bool ProgressRow::CountUp(const int32_t* values) {
-  size_t low = shown_.size();
-  size_t high = 0;
-  for (int i = 0; i < kFields; ++i) {
-    Field& field = fields_[i];
-    int64_t step = static_cast<int64_t>(values[i]) - field.value;
-    if (step == 0) continue;
-    if (step != 1) return false;
-    // Nines roll over to zeros; the digit before them goes one up, or a
-    // blank before them becomes "1". A field of nines alone, or one whose
-    // nines follow its "%", grows.
-    size_t last = field.start + field.length - 1;
-    size_t at = last;
-    while (at > field.start && shown_[at] == '9') --at;
-    char& c = shown_[at];
-    if (c == kBlank)
-      c = '1';
-    else if (c >= '0' && c <= '8')
-      ++c;
-    else
-      return false;
-    for (size_t d = at + 1; d <= last; ++d) shown_[d] = '0';
-    field.value = values[i];
-    low = std::min(low, at);
-    high = last;
-  }
-  if (low <= high)
-    WriteAt(kRow, static_cast<int>(low) + 1,
-            std::string_view(shown_).substr(low, high - low + 1));
-  return true;
-}
-
-void ProgressRow::ShowChanged(const int32_t* values) {
-  // A count the odometer could not take may have changed shown_ for the
-  // fields before it: the whole row then puts screen and shown_ right.
-  if (!is_shown_ || !CountUp(values)) {
-    ShowWhole(values);
-    return;
-  }
-  // Where writing the row and a line break leaves the cursor; usually it
-  // stands there still from the last row.
-  if (console_.row() != kRowAfter || console_.col() != 1) MoveCursor(kRowAfter, 1);
-}
-
 void NormaliseDocumentation() { NormaliseAndIndex(nullptr); }
 
 void NormaliseAndIndex(IndexBuilder* index) {
@@ -291,9 +188,9 @@ void NormaliseAndIndex(IndexBuilder* index) {
 
   // A documentation file that cannot be written (read-only) is left as it
   // is: the rewrite would put a writable file in its place.
-  Check(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
-  Check(CloseChannel(kDocChannel), doc_path);
-  Check(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
+  CheckOrExit(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
+  CheckOrExit(CloseChannel(kDocChannel), doc_path);
+  CheckOrExit(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
   if (DosError error = OpenFile(kDocChannel, temp_path, OpenMode::kOutput);
       error != DosError::kNone)
     Abandon(error, temp_path, temp_path);
@@ -365,13 +262,13 @@ void NormaliseAndIndex(IndexBuilder* index) {
       FileExists(backup_path) ? DosError::kFileAlreadyExists : RenameFile(doc_path, backup_path);
   if (DosError error = renamed; error != DosError::kNone) {
     (void)DeleteFiles(temp_path);
-    RunTimeError(error, backup_path);
+    ExitWithError(error, backup_path);
   }
   if (DosError error = RenameFile(temp_path, doc_path); error != DosError::kNone) {
     // Put the old text back under its own name; failing that it stays whole
     // in the backup.
     (void)RenameFile(backup_path, doc_path);
     (void)DeleteFiles(temp_path);
-    RunTimeError(error, doc_path);
+    ExitWithError(error, doc_path);
   }
 }

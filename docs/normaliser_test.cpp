@@ -1,6 +1,5 @@
 // The normaliser: one line cleaned, whole files rewritten with their counts
 // on row 3, and failures that leave the user's text whole.
-#include "docs/normaliser.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,8 +10,10 @@
 #include <functional>
 
 #include "docs/doc_format.h"
-#include "docs/doc_test_fixture.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
+#include "docs/normaliser.h"
+#include "docs/progress_row.h"
+#include "tests/support/doc_fixture.h"
 
 namespace {
 

@@ -2,11 +2,7 @@
 #include "host/dos_error.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
-#include "host/dos_drives.h"
-#include "host/dos_files.h"
 #include "host/process.h"
 
 const char* DosErrorName(DosError error) {
@@ -59,10 +55,6 @@ std::string DosErrorMessage(DosError error, std::string_view file) {
   return message;
 }
 
-void RunTimeError(DosError error, std::string_view file) {
-  CloseAllChannels();
-  RunExitHook();
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), DosErrorMessage(error, file).c_str());
-  std::exit(1);
+void ExitWithError(DosError error, std::string_view file) {
+  EndProcess(1, DosErrorMessage(error, file));
 }

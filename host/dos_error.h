@@ -35,14 +35,14 @@ DosError DosErrorFromErrno(int host_errno);
 /// A too-long path also says how to map a drive letter closer to the folder.
 std::string DosErrorMessage(DosError error, std::string_view file);
 
-/// Ends the process for a failure that nothing catches: restores the
-/// terminal, prints the program name, the error's name and the file it
-/// concerns on standard error, and exits with status 1.
-[[noreturn]] void RunTimeError(DosError error, std::string_view file);
+/// Ends the process for a failure that nothing catches (EndProcess with
+/// status 1): the terminal restored, then the program name, the error's name
+/// and the file it concerns on standard error.
+[[noreturn]] void ExitWithError(DosError error, std::string_view file);
 
-/// RunTimeError unless `error` is kNone.
-inline void Check(DosError error, std::string_view file) {
-  if (error != DosError::kNone) RunTimeError(error, file);
+/// Ends the process with ExitWithError unless `error` is kNone.
+inline void CheckOrExit(DosError error, std::string_view file) {
+  if (error != DosError::kNone) ExitWithError(error, file);
 }
 
 #endif  // QX_HOST_DOS_ERROR_H

@@ -1,85 +1,24 @@
-// DOS file services over channels: files known by a number the caller picks
-// (2 and 3 for documentation files, 5 for QX.BAT).
+// DOS file services by name: delete, rename, and whether a file exists; and
+// what makes a host file or folder read-only in DOS terms.
 //
-// Paths are DOS paths (drive letter, "\" separators) resolved through
-// host/dos_drives.h; names match without regard to case. Every service
-// returns a DosError instead of ending the process; callers that do not catch
-// a failure pass it to Check (host/dos_error.h) with the file's path.
+// Read-only files are those whose owner-write bit is clear: the mode bits
+// decide, not the caller's rights, so this holds for root as well.
 #ifndef QX_HOST_DOS_FILES_H
 #define QX_HOST_DOS_FILES_H
 
-#include <cstdint>
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
 #include "host/dos_error.h"
 
-/// The number of channels: 1 to kMaxChannel.
-inline constexpr int kMaxChannel = 15;
-/// The longest line ReadLine returns whole; a longer one comes in pieces of
-/// this size, no byte lost.
-inline constexpr size_t kMaxLineLength = 32767;
-/// A record of a record file.
-inline constexpr int kRecordSize = 80;
+/// True when a host file's mode makes it read-only (owner-write bit clear).
+inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-enum class OpenMode {
-  kInput,    // reading; the file must exist
-  kOutput,   // writing; created, or emptied when it exists
-  kAppend,   // created when missing; writing starts after the last byte, or on
-             // the first Ctrl-Z within the last 128 bytes, which is overwritten
-  kRecords,  // 80-byte records, read and write; created when missing, never truncated
-};
-
-/// Opens `dos_path` on `channel`. Errors: kFileAlreadyOpen, kFileNotFound,
-/// kPathNotFound, kPermissionDenied (a read-only file opened for writing),
-/// kPathTooLong, kTooManyFiles, ...
-[[nodiscard]] DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode);
-
-/// The DOS path a channel was opened with ("" when it is not open).
-const std::string& ChannelPath(int channel);
-bool ChannelIsOpen(int channel);
-
-/// Reads one line. A CR ends the line and takes an LF right after it; any
-/// other LF belongs to the line, and so does a CR right after such an LF. NUL
-/// bytes are dropped. A Ctrl-Z or the physical end ends the file; a last line
-/// without CR is still returned. kInputPastEnd when nothing is left.
-[[nodiscard]] DosError ReadLine(int channel, std::string* line);
-
-/// ReadLine without the copy: the same line by the same rules (pieces of
-/// kMaxLineLength for longer lines), as a view into the channel's buffer, or
-/// into text the channel keeps when the line does not lie whole in it. The
-/// view stays valid until the next call on the channel (a read, AtEnd,
-/// SetPosition, a close). *plain, when asked for, is true when the line
-/// holds no byte below 32 (no tab, no control code); false says it may.
-[[nodiscard]] DosError ReadLineView(int channel, std::string_view* line,
-                                    bool* plain = nullptr);
-
-/// True when the next read would meet the end of the file or a Ctrl-Z (and
-/// for a channel that is not open).
-bool AtEnd(int channel);
-
-/// Writes the text, then CR LF; never wrapped.
-[[nodiscard]] DosError WriteLine(int channel, std::string_view text);
-/// WriteLine of `head` followed by `text`, without joining them first.
-[[nodiscard]] DosError WriteLine(int channel, std::string_view head, std::string_view text);
-
-/// The file's length in bytes; the read position does not move.
-[[nodiscard]] DosError FileSize(int channel, int32_t* size);
-
-/// The next read starts at byte position - 1 counted from 0 (position counts
-/// from 1); data read ahead is dropped. kBadRecordNumber for 0 or less.
-[[nodiscard]] DosError SetPosition(int channel, int32_t position);
-
-/// Writes `data`, a whole number of 80-byte records, over records n, n + 1,
-/// ... (bytes (n - 1) x 80 on) with one write; the rest of the file stays.
-/// kBadRecordNumber for n of 0 or less.
-[[nodiscard]] DosError WriteRecords(int channel, int32_t n, std::string_view data);
-
-/// Closes a channel, writing what is pending; a channel that is not open is
-/// skipped.
-[[nodiscard]] DosError CloseChannel(int channel);
-/// Closes every channel, ignoring failures (the process is ending).
-void CloseAllChannels();
+/// True when `host_folder` is a folder whose owner-write bit is clear: no
+/// name is made, removed or renamed in it.
+bool IsReadOnlyFolder(const std::string& host_folder);
 
 /// Deletes every file that matches `dos_pattern` (wildcards "*" and "?" in
 /// its last component, case-blind). kFileNotFound when nothing matches,

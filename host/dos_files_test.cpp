@@ -1,7 +1,9 @@
 // Tests of the DOS file channels on a temporary drive D:: the line reader's
 // rules on byte fixtures, append, records, positions and sizes, delete and
 // rename, and every error a caller can meet.
+#include "host/dos_channels.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,26 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
-#include "tests/test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
 // Drive D: is a fresh temporary folder and the current directory.
 class DosFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    drive_ = std::make_unique<ScopedEnv>("QX_DRIVE_D", dir_.path().string());
-    std::filesystem::current_path(dir_.path());
-    ASSERT_EQ(InitDrives(), DosError::kNone);
-  }
-  void TearDown() override {
-    CloseAllChannels();
-    std::filesystem::current_path(old_cwd_);
-    drive_.reset();
-    (void)InitDrives();
-  }
+  void SetUp() override { ASSERT_EQ(dir_.init(), DosError::kNone); }
+  void TearDown() override { CloseAllChannels(); }
   void MakeReadOnly(const std::string& name) {
     ::chmod((dir_.path() / name).c_str(), 0444);
   }
@@ -69,9 +60,7 @@ class DosFilesTest : public ::testing::Test {
     return lines;
   }
 
-  TempDir dir_;
-  std::filesystem::path old_cwd_;
-  std::unique_ptr<ScopedEnv> drive_;
+  TempDrive dir_{{{'D', ""}}, ""};
 };
 
 // Runs `body` in a child process whose files may grow to `limit` bytes, with

@@ -16,16 +16,8 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kReturn = 13;
-constexpr uint8_t kDelete = 127;
 // Longest escape sequence kept; a longer one is still swallowed to its end.
 constexpr size_t kMaxSequence = 32;
-
-std::string Extended(uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
 std::string Ordinary(uint8_t code) { return std::string(1, static_cast<char>(code)); }
 
@@ -34,22 +26,22 @@ std::string Ordinary(uint8_t code) { return std::string(1, static_cast<char>(cod
 std::string CommonFinal(char final_byte) {
   switch (final_byte) {
     case 'A':
-      return Extended(kScanUp);
+      return ExtendedKeyText(kScanUp);
     case 'B':
-      return Extended(kScanDown);
+      return ExtendedKeyText(kScanDown);
     case 'C':
-      return Extended(kScanRight);
+      return ExtendedKeyText(kScanRight);
     case 'D':
-      return Extended(kScanLeft);
+      return ExtendedKeyText(kScanLeft);
     case 'H':
-      return Extended(kScanHome);
+      return ExtendedKeyText(kScanHome);
     case 'F':
-      return Extended(kScanEnd);
+      return ExtendedKeyText(kScanEnd);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return Extended(static_cast<uint8_t>(kScanF1 + (final_byte - 'P')));
+      return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (final_byte - 'P')));
     default:
       return {};
   }
@@ -61,23 +53,23 @@ std::string TildeKey(int n) {
   switch (n) {
     case 1:
     case 7:
-      return Extended(kScanHome);
+      return ExtendedKeyText(kScanHome);
     case 2:
-      return Extended(kScanIns);
+      return ExtendedKeyText(kScanIns);
     case 3:
-      return Extended(kScanDel);
+      return ExtendedKeyText(kScanDel);
     case 4:
     case 8:
-      return Extended(kScanEnd);
+      return ExtendedKeyText(kScanEnd);
     case 5:
-      return Extended(kScanPgUp);
+      return ExtendedKeyText(kScanPgUp);
     case 6:
-      return Extended(kScanPgDn);
+      return ExtendedKeyText(kScanPgDn);
     default:
       break;
   }
-  if (n >= 11 && n <= 15) return Extended(static_cast<uint8_t>(kScanF1 + (n - 11)));
-  if (n >= 17 && n <= 21) return Extended(static_cast<uint8_t>(kScanF1 + 5 + (n - 17)));
+  if (n >= 11 && n <= 15) return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (n - 11)));
+  if (n >= 17 && n <= 21) return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + 5 + (n - 17)));
   return {};
 }
 
@@ -99,7 +91,7 @@ std::string CsiKey(std::string_view params, char final_byte) {
 // A complete SS3 sequence. Besides the common keys, a keypad in application
 // mode sends Enter as "M" and its digits and operators as "j" to "y".
 std::string Ss3Key(char final_byte) {
-  if (final_byte == 'M') return Ordinary(kReturn);
+  if (final_byte == 'M') return Ordinary(kKeyEnter);
   if (final_byte >= 'j' && final_byte <= 'y')
     return Ordinary(static_cast<uint8_t>("*+,-./0123456789"[final_byte - 'j']));
   return CommonFinal(final_byte);
@@ -115,9 +107,9 @@ void KeyDecoder::Add(uint8_t byte, int64_t now_ms) {
   if (!pending_.empty() && now_ms - pending_since_ms_ >= kEscWaitMs) Decode(true);
 
   if (!pending_.empty()) {
-    if (byte == kEsc) {
+    if (byte == kKeyEsc) {
       // A second Esc: the first one stood alone.
-      if (pending_.size() == 1) ready_.push_back(Ordinary(kEsc));
+      if (pending_.size() == 1) ready_.push_back(Ordinary(kKeyEsc));
       pending_.clear();
     } else if (pending_.size() == 1 && byte != '[' && byte != 'O') {
       // Esc and another key within the wait: what a terminal sends for Alt
@@ -137,15 +129,15 @@ void KeyDecoder::Add(uint8_t byte, int64_t now_ms) {
     }
   }
 
-  if (byte == kEsc) {
-    pending_.assign(1, static_cast<char>(kEsc));
+  if (byte == kKeyEsc) {
+    pending_.assign(1, static_cast<char>(kKeyEsc));
     pending_since_ms_ = now_ms;
-  } else if (byte == kReturn || byte == kLineFeed) {
-    ready_.push_back(Ordinary(kReturn));
-  } else if (byte == kDelete || byte == kBackspace) {
-    ready_.push_back(Ordinary(kBackspace));
-  } else if (byte == kTab) {
-    ready_.push_back(Ordinary(kTab));
+  } else if (byte == kKeyEnter || byte == kKeyLineFeed) {
+    ready_.push_back(Ordinary(kKeyEnter));
+  } else if (byte == kKeyDelete || byte == kKeyBackspace) {
+    ready_.push_back(Ordinary(kKeyBackspace));
+  } else if (byte == kKeyTab) {
+    ready_.push_back(Ordinary(kKeyTab));
   } else if (byte >= 1 && byte < 128) {
     // Printable ASCII, and the control codes the PC gives for Ctrl and a
     // letter. Bytes of 128 and over are pieces of UTF-8 characters, which
@@ -177,7 +169,7 @@ int64_t KeyDecoder::WaitMs(int64_t now_ms) const {
 void KeyDecoder::Decode(bool timed_out) {
   if (timed_out) {
     // A lone Esc is the Esc key; an unfinished sequence is dropped.
-    if (pending_.size() == 1) ready_.push_back(Ordinary(kEsc));
+    if (pending_.size() == 1) ready_.push_back(Ordinary(kKeyEsc));
     pending_.clear();
     return;
   }
@@ -190,7 +182,7 @@ void KeyDecoder::Decode(bool timed_out) {
   if (kind == '[' && pending_[2] == '[') {
     if (pending_.size() < 4) return;
     if (last >= 'A' && last <= 'E')
-      ready_.push_back(Extended(static_cast<uint8_t>(kScanF1 + (last - 'A'))));
+      ready_.push_back(ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (last - 'A'))));
     pending_.clear();
     return;
   }
@@ -210,5 +202,5 @@ void KeyDecoder::Decode(bool timed_out) {
   }
   // Parameters go on. A runaway sequence keeps only its head, marked private
   // so that it names no key, and is dropped when its final byte comes.
-  if (pending_.size() > kMaxSequence) pending_.assign({static_cast<char>(kEsc), kind, '?'});
+  if (pending_.size() > kMaxSequence) pending_.assign({static_cast<char>(kKeyEsc), kind, '?'});
 }

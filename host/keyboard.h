@@ -10,21 +10,10 @@
 #include <deque>
 #include <string>
 
+#include "host/key_codes.h"
+
 /// How long an Esc waits for the rest of an escape sequence.
 inline constexpr int64_t kEscWaitMs = 50;
-
-// PC scan codes of the extended keys.
-inline constexpr uint8_t kScanF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kScanHome = 71;
-inline constexpr uint8_t kScanUp = 72;
-inline constexpr uint8_t kScanPgUp = 73;
-inline constexpr uint8_t kScanLeft = 75;
-inline constexpr uint8_t kScanRight = 77;
-inline constexpr uint8_t kScanEnd = 79;
-inline constexpr uint8_t kScanDown = 80;
-inline constexpr uint8_t kScanPgDn = 81;
-inline constexpr uint8_t kScanIns = 82;
-inline constexpr uint8_t kScanDel = 83;
 
 class KeyDecoder {
  public:

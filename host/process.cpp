@@ -1,12 +1,15 @@
 // Command line, environment, the end of the process and the text budget.
 #include "host/process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/dos_files.h"
+#include "host/dos_channels.h"
+#include "host/dos_names.h"
 
 extern char** environ;
 
@@ -48,9 +51,7 @@ std::string CommandTail() {
   // DOS hands a program its tail up to the ending CR.
   auto cr = tail.find('\r');
   if (cr != std::string::npos) tail.resize(cr);
-  for (char& c : tail)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return tail;
+  return UpperDos(tail);
 }
 
 std::string GetEnvironment(std::string_view name) {
@@ -71,11 +72,37 @@ void RunExitHook() {
   if (hook != nullptr) hook();
 }
 
-void EndProcess(int status) {
+void ReportError(std::string_view message) {
+  std::fprintf(stderr, "%s: %.*s\n", g_process.program_name.c_str(),
+               static_cast<int>(message.size()), message.data());
+}
+
+namespace {
+
+// What every way out does first: pending writes out, the terminal back.
+void BeforeTheEnd() {
   CloseAllChannels();
   RunExitHook();
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void EndProcess(int status, std::string_view message) {
+  BeforeTheEnd();
+  if (!message.empty()) ReportError(message);
   std::exit(status);
+}
+
+void EndProcessBySignal(int sig) {
+  BeforeTheEnd();
+  std::signal(sig, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);
 }
 
 int32_t FreeTextStorage() {

@@ -12,6 +12,7 @@ void SetCommandLine(int argc, char** argv);
 /// The program's name for messages ("qx_pgm"): the base name of argv[0]
 /// unless SetProgramName fixed it (the menu runs as QX_PGM.EXE through a link,
 /// and still names itself qx_pgm).
+/// Public for its tests, which call it on its own.
 const std::string& ProgramName();
 void SetProgramName(std::string_view name);
 
@@ -29,9 +30,20 @@ void SetExitHook(void (*hook)());
 /// Runs the exit hook now (safe to call more than once).
 void RunExitHook();
 
-/// Ends the process: closes every channel, runs the exit hook, exits with
-/// `status`.
-[[noreturn]] void EndProcess(int status = 0);
+/// Prints "program: message" on standard error (ProgramName first).
+void ReportError(std::string_view message);
+
+/// Ends the process, the one way out of both programs: closes every channel
+/// (writing what is pending), runs the exit hook (the terminal restored),
+/// flushes standard output, reports `message` (ReportError) when it is not
+/// empty, and exits with `status`.
+[[noreturn]] void EndProcess(int status = 0, std::string_view message = {});
+
+/// Ends the process by the signal `sig` after the same steps: the signal is
+/// raised again with its default action, so whatever started the program (the
+/// command interpreter, a shell) sees it end by that signal, as it would have
+/// without a handler, and can stop a batch file instead of reading on.
+[[noreturn]] void EndProcessBySignal(int sig);
 
 /// Free text storage: bytes still free for texts. The budget is fixed for the
 /// process (default 2 MiB); holders of texts report what they hold with

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
-#include "host/dos_files.h"
-#include "tests/test_support.h"
+#include "host/dos_paths.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(ProcessTest, FreeTextStorageCountsWhatIsHeld) {
 }
 
 // Runs `body` in a child with its standard error in a pipe; returns the exit
-// status and what it printed.
+// status (minus the signal when one ended it) and what it printed.
 int InChild(const std::function<void()>& body, std::string* stderr_text) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
@@ -94,17 +95,16 @@ int InChild(const std::function<void()>& body, std::string* stderr_text) {
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Minus the signal for a child that a signal ended.
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }
 
 int g_hook_runs = 0;
 
 TEST(ProcessTest, EveryEndWritesWhatIsPendingAndRestores) {
-  TempDir dir;
-  auto drive = std::make_unique<ScopedEnv>("QX_DRIVE_D", dir.path().string());
-  auto old_cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  ASSERT_EQ(InitDrives(), DosError::kNone);
+  TempDrive dir({{'D', ""}}, "");
+  ASSERT_EQ(dir.init(), DosError::kNone);
   SetArgs({"qx_pgm"});
   struct Case {
     const char* name;
@@ -113,8 +113,11 @@ TEST(ProcessTest, EveryEndWritesWhatIsPendingAndRestores) {
     const char* message;
   } cases[] = {
       {"end of the process", [] { EndProcess(0); }, 0, ""},
-      {"a run-time error", [] { Check(DosError::kFileNotFound, "D:\\X.QXD"); }, 1,
+      {"a run-time error", [] { CheckOrExit(DosError::kFileNotFound, "D:\\X.QXD"); }, 1,
        "qx_pgm: File not found: D:\\X.QXD\n"},
+      {"a message", [] { EndProcess(1, "QXPATH is too long"); }, 1,
+       "qx_pgm: QXPATH is too long\n"},
+      {"a signal, raised again", [] { EndProcessBySignal(SIGTERM); }, -SIGTERM, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,9 +140,6 @@ TEST(ProcessTest, EveryEndWritesWhatIsPendingAndRestores) {
   RunExitHook();
   RunExitHook();
   EXPECT_EQ(g_hook_runs, 1);
-  std::filesystem::current_path(old_cwd);
-  drive.reset();
-  (void)InitDrives();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 
 namespace {
 

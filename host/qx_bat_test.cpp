@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
-#include "tests/test_support.h"
+#include "host/dos_paths.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ class QxBatFile : public ::testing::Test {
     std::filesystem::permissions(dir_.path() / "HOME", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
   }
-  std::string Host(const std::string& name) const { return (dir_.path() / name).string(); }
+  std::string Host(const std::string& name) const { return dir_.Host(name); }
   bool Exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(dir_.path() / name));
   }
@@ -106,8 +106,7 @@ class QxBatFile : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  TempDir dir_;
-  ScopedEnv drive_{"QX_DRIVE_C", dir_.path().string()};
+  TempDrive dir_;
   const std::string form_ = QxBatLaunchForm("C:\\HOME\\", "CALL C:\\TOOLS\\LIST");
 };
 

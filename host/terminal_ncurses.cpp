@@ -1,35 +1,21 @@
-// The real terminal: draws the console model through ncurses and reads keys
-// from standard input.
+// The real terminal: draws the console model through ncurses, on the
+// terminal device that host/tty.cpp runs (modes, keys, signals).
 //
 // ncurses is used for output only. The model is drawn top-left on the
 // alternate screen; a shadow of what was last drawn keeps each frame to the
 // cells that changed. Each byte shows its code page 437 glyph (a wide
 // character in a UTF-8 locale, an ASCII stand-in elsewhere), so no byte of a
 // file name or documentation line reaches the terminal as a control code.
-// Keys are read straight from file descriptor 0 with poll() and decoded by
-// KeyDecoder; ncurses' own key handling stays off.
-//
-// Signals only set flags and wake the poll through a pipe: the read loop
-// then ends the process for SIGTERM, SIGHUP and SIGINT (by that signal,
-// terminal restored), and redraws from the model after SIGWINCH. A crash
-// signal writes the terminal's reset strings, prepared at start, restores
-// the saved terminal modes and re-raises the signal.
+// ncurses' own key handling stays off: keys come from the tty unit, and a
+// resize it reports redraws the whole model. The reset strings for a crash
+// are taken from the terminal's description here, at start.
 #include "host/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +23,8 @@
 
 #include "host/console.h"
 #include "host/cp437.h"
-#include "host/dos_files.h"
-#include "host/keyboard.h"
 #include "host/process.h"
+#include "host/tty.h"
 
 namespace {
 
@@ -61,23 +46,6 @@ constexpr int kCursorBlock = 2;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-const int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-
-// Written by the signal handlers, read by the read loop.
-volatile sig_atomic_t g_end_signal = 0;
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_active = 0;
-int g_wake_pipe[2] = {-1, -1};
-
-// What the crash handler needs, prepared while it is safe to call ncurses.
-struct {
-  char reset[256] = {};
-  size_t reset_size = 0;
-  struct termios modes = {};
-  bool have_modes = false;
-} g_emergency;
-
 class Terminal final : public ConsoleBackend {
  public:
   void Present(const ConsoleModel& model) override;
@@ -87,6 +55,7 @@ class Terminal final : public ConsoleBackend {
 Terminal g_terminal;
 
 struct {
+  bool active = false;
   SCREEN* screen = nullptr;
   bool utf8 = false;
   bool colours = false;
@@ -103,37 +72,7 @@ struct {
   bool too_small = false;
   // The model last presented, redrawn after a resize.
   const ConsoleModel* model = nullptr;
-  KeyDecoder keys;
-  struct sigaction saved_actions[NSIG] = {};
 } g_state;
-
-int64_t NowMs() {
-  struct timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void OnEndOrResize(int sig) {
-  int saved_errno = errno;
-  if (sig == SIGWINCH)
-    g_resized = 1;
-  else if (g_end_signal == 0)
-    g_end_signal = sig;
-  char byte = 0;
-  if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &byte, 1);
-  errno = saved_errno;
-}
-
-// Only async-signal-safe calls: write and tcsetattr.
-void OnCrash(int sig) {
-  if (g_active) {
-    g_active = 0;
-    (void)!write(STDOUT_FILENO, g_emergency.reset, g_emergency.reset_size);
-    if (g_emergency.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_emergency.modes);
-  }
-  // The handler was installed with SA_RESETHAND: the default action follows.
-  raise(sig);
-}
 
 // The bytes of a terminfo string capability without its padding ("$<5>"),
 // which only ncurses' own output routine understands; empty when the
@@ -153,33 +92,6 @@ std::string CapabilityBytes(const char* capability) {
     bytes += *p;
   }
   return bytes;
-}
-
-// Adds a terminfo string to the crash handler's reset.
-void AppendReset(const char* capability) {
-  std::string bytes = CapabilityBytes(capability);
-  size_t room = sizeof g_emergency.reset - g_emergency.reset_size;
-  if (bytes.size() > room) bytes.resize(room);
-  std::memcpy(g_emergency.reset + g_emergency.reset_size, bytes.data(), bytes.size());
-  g_emergency.reset_size += bytes.size();
-}
-
-void InstallHandlers() {
-  struct sigaction action = {};
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a signal must end the wait in poll().
-  action.sa_handler = OnEndOrResize;
-  for (int sig : kEndSignals) sigaction(sig, &action, &g_state.saved_actions[sig]);
-  sigaction(SIGWINCH, &action, &g_state.saved_actions[SIGWINCH]);
-  action.sa_handler = OnCrash;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : kCrashSignals) sigaction(sig, &action, &g_state.saved_actions[sig]);
-}
-
-void RestoreHandlers() {
-  for (int sig : kEndSignals) sigaction(sig, &g_state.saved_actions[sig], nullptr);
-  sigaction(SIGWINCH, &g_state.saved_actions[SIGWINCH], nullptr);
-  for (int sig : kCrashSignals) sigaction(sig, &g_state.saved_actions[sig], nullptr);
 }
 
 // The curses colour pair and attributes that show a cell's colour attribute.
@@ -234,12 +146,10 @@ void SetCursorMode(int mode) {
   g_state.cursor_mode = mode;
 }
 
-// The terminal's size now; after a resize ncurses is told of it.
-void TakeResize() {
-  g_resized = 0;
-  struct winsize size = {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
+// After a resize: ncurses is told the terminal's size now.
+void ApplyResize() {
+  int rows = 0, cols = 0;
+  if (TtySize(&rows, &cols)) resizeterm(rows, cols);
   // Whatever the terminal shows now is unknown: repaint it all.
   clearok(curscr, TRUE);
   g_state.shadow_valid = false;
@@ -257,7 +167,7 @@ void ShowTooSmall(int height, int width) {
 
 void Draw(const ConsoleModel& model) {
   g_state.model = &model;
-  if (g_resized) TakeResize();
+  if (TakeResize()) ApplyResize();
   int height = getmaxy(stdscr);
   int width = getmaxx(stdscr);
   bool too_small = height < kRows || width < kCols;
@@ -313,93 +223,15 @@ void Draw(const ConsoleModel& model) {
   wrefresh(stdscr);
 }
 
-// Ends the process by `sig` once the terminal is restored: the signal is
-// raised again with its default action, so whatever started the menu (the
-// command interpreter, a shell) sees it end by that signal, as it would have
-// without the handler, and can stop the batch file instead of reading on.
-[[noreturn]] void EndBySignal(int sig) {
-  CloseAllChannels();
-  RunExitHook();
-  std::signal(sig, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(sig);
-  std::_Exit(128 + sig);
-}
-
-// The terminal went away (a hang-up, or standard input closed): end as for
-// SIGHUP.
-[[noreturn]] void EndForHangUp() { EndBySignal(SIGHUP); }
-
-[[noreturn]] void EndForSignal() { EndBySignal(g_end_signal); }
-
-void CloseWakePipe() {
-  for (int& fd : g_wake_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-}
-
-void DrainWakePipe() {
-  char bytes[64];
-  while (read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
-
-// Reads what standard input holds into the decoder.
-void ReadInput() {
-  unsigned char bytes[256];
-  ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-  if (got == 0) EndForHangUp();
-  if (got < 0) {
-    if (errno == EINTR || errno == EAGAIN) return;
-    EndForHangUp();
-  }
-  int64_t now = NowMs();
-  for (ssize_t i = 0; i < got; ++i) g_state.keys.Add(bytes[i], now);
-}
-
 void Terminal::Present(const ConsoleModel& model) { Draw(model); }
 
-std::string Terminal::ReadKey(bool wait) {
-  std::string key;
-  for (;;) {
-    if (g_end_signal != 0) EndForSignal();
-    if (g_resized) {
-      if (g_state.model != nullptr)
-        Draw(*g_state.model);
-      else
-        TakeResize();
-      if (!wait) return {};
-      continue;
-    }
-    g_state.keys.Timeout(NowMs());
-    if (g_state.keys.Next(&key)) return key;
-
-    int64_t wait_ms = g_state.keys.WaitMs(NowMs());
-    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    int ready = poll(fds, 2, wait_ms < 0 ? -1 : static_cast<int>(wait_ms));
-    if (ready < 0) {
-      if (errno != EINTR) EndForHangUp();
-      if (!wait && g_end_signal == 0 && !g_resized) return {};
-      continue;
-    }
-    if (ready == 0) {
-      // The Esc wait is over.
-      g_state.keys.Timeout(NowMs());
-      if (g_state.keys.Next(&key)) return key;
-      if (!wait) return {};
-      continue;
-    }
-    if (fds[1].revents & POLLIN) DrainWakePipe();
-    if (fds[0].revents & POLLIN)
-      ReadInput();
-    else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
-      EndForHangUp();
-  }
+// A resize the key poll met: the model drawn again whole.
+void OnResize() {
+  ApplyResize();
+  if (g_state.model != nullptr) Draw(*g_state.model);
 }
+
+std::string Terminal::ReadKey(bool wait) { return ReadTtyKey(wait, OnResize); }
 
 void StopAtExit() { StopTerminal(); }
 
@@ -423,34 +255,23 @@ void ClearNormalScreen() {
 }  // namespace
 
 bool StartTerminal(std::string* error) {
-  if (g_active) return true;
-  if (!isatty(STDIN_FILENO)) {
-    *error = "standard input is not a terminal";
-    return false;
-  }
-  if (!isatty(STDOUT_FILENO)) {
-    *error = "standard output is not a terminal";
-    return false;
-  }
+  if (g_state.active) return true;
+  if (!OpenTty(error)) return false;
   // Only the character type matters here (how the terminal takes text): one
   // locale file is read at start-up, not one for every category.
   std::setlocale(LC_CTYPE, "");
   g_state.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
+    CloseTty();
     *error = "the terminal type is not known: TERM is not set";
-    return false;
-  }
-  g_emergency.have_modes = tcgetattr(STDIN_FILENO, &g_emergency.modes) == 0;
-  if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    *error = std::string("cannot make the signal pipe: ") + std::strerror(errno);
     return false;
   }
   // newterm rather than initscr, which would end the process on an unknown
   // terminal type. It enters the alternate screen where the terminal has one.
   g_state.screen = newterm(nullptr, stdout, stdin);
   if (g_state.screen == nullptr) {
-    CloseWakePipe();
+    CloseTty();
     *error = std::string("the terminal type \"") + term + "\" is not known";
     return false;
   }
@@ -461,20 +282,20 @@ bool StartTerminal(std::string* error) {
     endwin();
     delscreen(g_state.screen);
     g_state.screen = nullptr;
-    CloseWakePipe();
+    CloseTty();
     *error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return false;
   }
-  raw();
-  noecho();
   nonl();
   keypad(stdscr, FALSE);
   intrflush(stdscr, FALSE);
-  // Keys are read by us: ncurses must not cut a refresh short because input
-  // is waiting.
+  // Keys are read by the tty unit: ncurses must not cut a refresh short
+  // because input is waiting.
   typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+  // After ncurses has set the modes it wants: raw on top of them.
+  EnterRawMode();
   curs_set(kCursorHidden);
   g_state.cursor_mode = kCursorHidden;
   g_state.colours = has_colors();
@@ -485,17 +306,11 @@ bool StartTerminal(std::string* error) {
   g_state.shadow_valid = false;
   g_state.too_small = false;
   g_state.bells_sounded = TheConsole().bells();
-  g_state.keys = KeyDecoder();
 
-  g_emergency.reset_size = 0;
-  AppendReset("sgr0");
-  AppendReset("cnorm");
-  AppendReset("rmcup");
+  SetCrashReset(CapabilityBytes("sgr0") + CapabilityBytes("cnorm") + CapabilityBytes("rmcup"));
 
-  g_end_signal = 0;
-  g_resized = 0;
-  g_active = 1;
-  InstallHandlers();
+  g_state.active = true;
+  InstallTtySignals();
   SetExitHook(StopTerminal);
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(StopAtExit) == 0;
@@ -504,10 +319,9 @@ bool StartTerminal(std::string* error) {
 }
 
 void StopTerminal() {
-  if (!g_active) return;
-  g_active = 0;
+  if (!g_state.active) return;
+  g_state.active = false;
   if (CurrentConsoleBackend() == &g_terminal) SetConsoleBackend(nullptr);
-  RestoreHandlers();
   curs_set(kCursorUnderline);
   // The menu draws on the alternate screen, so a clear it made would be
   // lost on leaving it; a menu that ends on a cleared screen clears the
@@ -515,9 +329,8 @@ void StopTerminal() {
   const bool cleared = ModelIsBlank(TheConsole());
   endwin();
   if (cleared) ClearNormalScreen();
-  if (g_emergency.have_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_emergency.modes);
+  CloseTty();
   delscreen(g_state.screen);
   g_state.screen = nullptr;
   g_state.model = nullptr;
-  CloseWakePipe();
 }

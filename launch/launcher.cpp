@@ -4,21 +4,17 @@
 // asks for the parameters, builds the launch line and picks the form.
 #include "launch/launcher.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/menu_state.h"
 #include "host/console.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
+#include "host/key_codes.h"
 #include "host/process.h"
 #include "host/qx_bat.h"
 
 namespace {
-
-constexpr int16_t kKeyBackspace = 8;
-constexpr int16_t kKeyEnter = 13;
-constexpr int16_t kKeyEsc = 27;
 
 constexpr int kPromptRow = 25;
 // "Esc Aborts" starts here, so 40 typed characters fit between the prompt
@@ -105,11 +101,7 @@ void LaunchProgram(std::string_view Mode) {
   if (Menu.HomeDir.size() > kQxBatMaxHomeDir) {
     const std::string message = "QXPATH is too long for QX.BAT (" + Menu.HomeDir +
                                 std::string(kQxBatMenuCommand) + " is over 78 characters)";
-    if (quiet) {
-      RunExitHook();
-      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), message.c_str());
-      std::exit(1);
-    }
+    if (quiet) EndProcess(1, message);
     ShowRefusal(message);
     return;
   }
@@ -133,7 +125,7 @@ void LaunchProgram(std::string_view Mode) {
 
   DosError error = WriteQxBat(Menu.HomeDir, form);
   if (error != DosError::kNone) {
-    if (quiet) RunTimeError(error, batch_path);
+    if (quiet) ExitWithError(error, batch_path);
     ShowRefusal("Cannot write QX.BAT: " + DosErrorMessage(error, batch_path));
     return;
   }

@@ -11,9 +11,10 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "host/qx_bat.h"
-#include "tests/test_support.h"
+#include "tests/support/temp_drive.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ class LauncherTest : public ::testing::Test {
   std::string Batch() const { return dir_.Read("HOME/QX.BAT"); }
   bool BatchExists() const { return std::filesystem::exists(dir_.path() / "HOME/QX.BAT"); }
 
-  TempDir dir_;
-  ScopedEnv drive_{"QX_DRIVE_C", dir_.path().string()};
+  TempDrive dir_;
   MemoryBackend keys_;
 };
 
@@ -122,7 +122,7 @@ TEST_F(LauncherTest, PromptLine) {
     WriteText("Z");
     keys_.keys.clear();
     keys_.Type(c.keys);
-    keys_.Extended(72);  // an arrow: ignored
+    keys_.Extended(kScanUp);  // an arrow: ignored
     keys_.Type("\x1b");
     LaunchProgram(c.mode);
     std::string row = TheConsole().RowText(25);

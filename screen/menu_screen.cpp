@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/menu_state.h"
-#include "docs/documentation.h"
+#include "docs/loader.h"
 #include "host/console.h"
 
 namespace {

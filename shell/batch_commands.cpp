@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 #include "shell/builtins.h"
 #include "shell/file_match.h"
 #include "shell/messages.h"
@@ -37,8 +39,8 @@ bool AllDigits(std::string_view text) {
 
 // IF EXIST: a file (wildcards allowed) exists; "FOLDER\NUL" for a folder.
 bool Exists(std::string_view path) {
-  SplitPath split = SplitDosPath(path);
-  if (EqualsNoCase(split.name, "NUL")) return IsFolder(FolderToList(split.folder));
+  NameAndFolder split = SplitAtName(path);
+  if (EqualsCaseBlind(split.name, "NUL")) return IsFolder(FolderToList(split.folder));
   std::vector<DosDirEntry> found;
   return FindMatching(path, false, &found) == DosError::kNone && !found.empty();
 }
@@ -51,7 +53,7 @@ void RunEcho(BatchSession& session, const CommandWord& command) {
     session.OutLine(command.tail.substr(1));
     return;
   }
-  std::string state = UpperAscii(TrimBlanks(command.tail));
+  std::string state = UpperDos(TrimBlanks(command.tail));
   if (state.empty()) {
     session.OutLine(session.echo() ? kEchoIsOn : kEchoIsOff);
   } else if (state == "ON") {
@@ -84,21 +86,21 @@ void RunIf(BatchSession& session, const CommandWord& command) {
   std::string_view rest = command.tail;
   std::string_view saved = rest;
   bool negate = false;
-  if (EqualsNoCase(NextWord(&rest), "NOT"))
+  if (EqualsCaseBlind(NextWord(&rest), "NOT"))
     negate = true;
   else
     rest = saved;
   saved = rest;
   std::string_view word = NextWord(&rest);
   bool holds = false;
-  if (EqualsNoCase(word, "ERRORLEVEL")) {
+  if (EqualsCaseBlind(word, "ERRORLEVEL")) {
     std::string_view number = NextWord(&rest);
     if (!AllDigits(number) || number.size() > 5) {
       session.Message(kSyntaxError);
       return;
     }
     holds = session.errorlevel() >= std::stoi(std::string(number));
-  } else if (EqualsNoCase(word, "EXIST")) {
+  } else if (EqualsCaseBlind(word, "EXIST")) {
     std::string_view path = NextWord(&rest);
     if (path.empty()) {
       session.Message(kSyntaxError);
@@ -161,7 +163,7 @@ void RunFor(BatchSession& session, const CommandWord& command) {
   std::string_view in = NextWord(&rest, "(");
   rest = SkipBlanks(rest);
   size_t close = rest.find(')');
-  if (!EqualsNoCase(in, "IN") || rest.empty() || rest.front() != '(' ||
+  if (!EqualsCaseBlind(in, "IN") || rest.empty() || rest.front() != '(' ||
       close == std::string_view::npos) {
     session.Message(kSyntaxError);
     return;
@@ -169,13 +171,13 @@ void RunFor(BatchSession& session, const CommandWord& command) {
   std::string_view set = rest.substr(1, close - 1);
   rest.remove_prefix(close + 1);
   std::string_view body = rest;
-  if (!EqualsNoCase(NextWord(&body), "DO") || TrimBlanks(body).empty()) {
+  if (!EqualsCaseBlind(NextWord(&body), "DO") || TrimBlanks(body).empty()) {
     session.Message(kSyntaxError);
     return;
   }
   body = SkipBlanks(body);
   std::string_view first = body;
-  if (EqualsNoCase(NextWord(&first), "FOR")) {
+  if (EqualsCaseBlind(NextWord(&first), "FOR")) {
     session.Message(kForCannotBeNested);
     return;
   }
@@ -190,14 +192,14 @@ void RunFor(BatchSession& session, const CommandWord& command) {
     if (end == at) break;
     std::string_view item = set.substr(at, end - at);
     at = end;
-    if (!HasWildcards(SplitDosPath(item).name)) {
+    if (!HasWildcards(SplitAtName(item).name)) {
       items.emplace_back(item);
       continue;
     }
     std::vector<DosDirEntry> found;
     if (FindMatching(item, false, &found) != DosError::kNone) continue;
     for (const DosDirEntry& entry : found)
-      items.push_back(std::string(SplitDosPath(item).folder) + entry.dos_name);
+      items.push_back(std::string(SplitAtName(item).folder) + entry.dos_name);
   }
   for (const std::string& item : items) {
     std::string line;

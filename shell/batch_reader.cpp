@@ -6,9 +6,10 @@
 
 #include <cerrno>
 
+#include "host/dos_channels.h"
+
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr size_t kChunk = 512;
 
 // Closes the descriptor when the read of one line is over, on every road.

@@ -19,7 +19,7 @@ constexpr Builtin kBuiltins[] = {
 
 const Builtin* FindBuiltin(std::string_view word) {
   for (const Builtin& builtin : kBuiltins)
-    if (EqualsNoCase(builtin.name, word)) return &builtin;
+    if (EqualsCaseBlind(builtin.name, word)) return &builtin;
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos_names.h"
 #include "shell/line_parser.h"
 #include "shell/environment.h"
 

@@ -7,18 +7,12 @@
 
 #include <cstdlib>
 
-#include "host/dos_drives.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
 
 namespace {
 
 constexpr const char* kRunnableExtensions[] = {"COM", "EXE", "BAT"};
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -42,13 +36,13 @@ std::string ExtensionOf(std::string_view word) {
   std::string_view name = word.substr(name_start);
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {};
-  return Upper(name.substr(dot + 1));
+  return UpperDos(name.substr(dot + 1));
 }
 
 }  // namespace
 
 Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension) {
-  if (Upper(extension) == "BAT") return Command::Kind::kBatch;
+  if (UpperDos(extension) == "BAT") return Command::Kind::kBatch;
   struct stat info {};
   if (!IsRegularFile(host_path, &info)) return Command::Kind::kNotFound;
   char head[4] = {};

@@ -3,7 +3,7 @@
 //
 // A name without extension is tried as NAME.COM, NAME.EXE, then NAME.BAT in
 // the directory the word gives, or the current directory of its drive when
-// it gives none (host/dos_drives.h resolves the DOS path). A name with one of
+// it gives none (host/dos_paths.h resolves the DOS path). A name with one of
 // those extensions is tried as it stands; any other extension cannot run. A
 // bare name (no drive, no directory) that none of these finds is then looked
 // for on PATH, so a batch file can call the host's own tools.
@@ -24,12 +24,14 @@ Command FindCommand(std::string_view word);
 /// ELF file or "#!" script with a run bit set is kHostProgram, without one
 /// kNotExecutable; anything else ("MZ" executables, binary .COM images) is
 /// kDosProgram. A .BAT is kBatch.
+/// Public for its tests, which call it on its own.
 Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension);
 
 /// The host path of `name` on the colon-separated `path_list` (empty
 /// entries mean the working directory, as for execvp): the first regular
 /// file with a run bit set. Tried as written, then in lower case, since
 /// batch files are mostly written in upper case. "" when none.
+/// Public for its tests, which call it on its own.
 std::string FindOnHostPath(std::string_view name, std::string_view path_list);
 
 #endif  // QX_SHELL_COMMAND_LOOKUP_H

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/shell_test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 

@@ -3,25 +3,9 @@
 
 #include <unistd.h>
 
+#include "host/dos_names.h"
+
 extern char** environ;
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 Environment Environment::FromProcess() {
   Environment env;
@@ -40,15 +24,15 @@ const std::string* Environment::Find(std::string_view name) const {
   for (const Entry& entry : entries_)
     if (entry.first == name) return &entry.second;
   for (const Entry& entry : entries_)
-    if (EqualsNoCase(entry.first, name)) return &entry.second;
+    if (EqualsCaseBlind(entry.first, name)) return &entry.second;
   return nullptr;
 }
 
 void Environment::Set(std::string_view name, std::string_view value) {
-  std::string upper = UpperAscii(name);
+  std::string upper = UpperDos(name);
   size_t kept = entries_.size();
   for (size_t i = 0; i < entries_.size();) {
-    if (EqualsNoCase(entries_[i].first, name)) {
+    if (EqualsCaseBlind(entries_[i].first, name)) {
       if (kept == entries_.size() && !value.empty()) {
         kept = i;
         entries_[i] = {upper, std::string(value)};

@@ -40,9 +40,4 @@ class Environment {
 std::string ExpandLine(std::string_view line, const std::vector<std::string>& args,
                        const Environment& env);
 
-/// `text` upper-cased in ASCII.
-std::string UpperAscii(std::string_view text);
-/// True when `a` and `b` are equal but for ASCII case.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 #endif  // QX_SHELL_ENVIRONMENT_H

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
+#include "host/dos_names.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(ShellEnvironment, NamesAreCaseBlindAndStoredUpperCase) {
   env.Set("Qx_Test_Var", "mine");  // replaces the inherited one, in its place
   size_t count = 0;
   for (const Environment::Entry& entry : env.entries())
-    if (EqualsNoCase(entry.first, "QX_TEST_VAR")) {
+    if (EqualsCaseBlind(entry.first, "QX_TEST_VAR")) {
       ++count;
       EXPECT_EQ(entry.first, "QX_TEST_VAR");
       EXPECT_EQ(entry.second, "mine");

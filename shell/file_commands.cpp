@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 #include "host/dos_files.h"
 #include "shell/builtins.h"
 #include "shell/file_match.h"
@@ -47,7 +49,7 @@ Parameters ParametersOf(std::string_view tail) {
     if (tail[i] == '/') {
       size_t start = i++;
       while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '/') ++i;
-      out.switches.push_back(UpperAscii(tail.substr(start, i - start)));
+      out.switches.push_back(UpperDos(tail.substr(start, i - start)));
       continue;
     }
     size_t start = i;
@@ -179,7 +181,7 @@ std::string NameColumns(const std::string& dos_name) {
 void RunChdir(BatchSession& session, const CommandWord& command) {
   std::string_view path = TrimBlanks(command.tail);
   if (path.empty() || (path.size() == 2 && path[1] == ':')) {
-    int drive = path.empty() ? CurrentDrive() : (UpperAscii(path)[0] - 'A');
+    int drive = path.empty() ? CurrentDrive() : (UpperDos(path)[0] - 'A');
     if (drive < 0 || drive >= 26 || DriveFolder(drive).empty()) {
       session.Message(kInvalidDrive);
       return;
@@ -255,7 +257,7 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
   for (const std::string& source : sources) {
     std::string pattern = source;
     if (IsFolder(source)) pattern = (source.back() == '\\' ? source : source + "\\") + "*.*";
-    wildcards = wildcards || HasWildcards(SplitDosPath(pattern).name);
+    wildcards = wildcards || HasWildcards(SplitAtName(pattern).name);
     std::vector<DosDirEntry> found;
     if (FindMatching(pattern, false, &found) != DosError::kNone || found.empty()) {
       if (join) continue;  // a missing part of a join is left out, as on DOS
@@ -263,7 +265,7 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
       return;
     }
     for (const DosDirEntry& entry : found)
-      files.push_back({entry.dos_name, HostPathIn(SplitDosPath(pattern).folder, entry)});
+      files.push_back({entry.dos_name, HostPathIn(SplitAtName(pattern).folder, entry)});
   }
   if (files.empty()) {
     session.Message(NotFoundMessage(sources[0]));
@@ -272,7 +274,7 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
 
   std::string destination = words.size() == 2 ? words[1] : ".";
   bool to_folder = IsFolder(destination);
-  bool dest_pattern = !to_folder && HasWildcards(SplitDosPath(destination).name);
+  bool dest_pattern = !to_folder && HasWildcards(SplitAtName(destination).name);
   // Several files into one file that is not a folder: they are joined.
   if (!to_folder && !dest_pattern && files.size() > 1) join = true;
   if (join && !params.Has("/B")) text = true;
@@ -284,8 +286,8 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
       return folder + dos_name;
     }
     if (dest_pattern)
-      return std::string(SplitDosPath(destination).folder) +
-             RenameByPattern(dos_name, SplitDosPath(destination).name);
+      return std::string(SplitAtName(destination).folder) +
+             RenameByPattern(dos_name, SplitAtName(destination).name);
     return destination;
   };
 
@@ -349,8 +351,8 @@ void RunDel(BatchSession& session, const CommandWord& command) {
   if (!CountFits(session, params, 1, 1)) return;
   std::string pattern = params.words[0];
   if (IsFolder(pattern)) pattern = (pattern.back() == '\\' ? pattern : pattern + "\\") + "*.*";
-  SplitPath split = SplitDosPath(pattern);
-  std::string name = UpperAscii(split.name);
+  NameAndFolder split = SplitAtName(pattern);
+  std::string name = UpperDos(split.name);
   if ((name == "*.*" || name == "*") && !params.Has("/Q")) {
     session.Out(kDeleteAllPrompt);
     for (;;) {
@@ -399,10 +401,10 @@ void RunRename(BatchSession& session, const CommandWord& command) {
     session.Message(kDuplicateFileName);
     return;
   }
-  std::string folder(SplitDosPath(from).folder);
+  std::string folder(SplitAtName(from).folder);
   bool failed = false;
   for (const DosDirEntry& entry : found) {
-    std::string new_name = RenameByPattern(entry.dos_name, UpperAscii(to));
+    std::string new_name = RenameByPattern(entry.dos_name, UpperDos(to));
     if (new_name.empty() || !FitsEightThree(new_name) || HasWildcards(new_name) ||
         RenameFile(folder + entry.dos_name, folder + new_name) != DosError::kNone)
       failed = true;
@@ -430,7 +432,7 @@ void RunRmdir(BatchSession& session, const CommandWord& command) {
     if (ResolveDosPath(path, &resolved) == DosError::kNone) {
       std::string here = std::string(1, static_cast<char>('A' + resolved.drive)) + ":\\" +
                          CurrentDirectory(resolved.drive);
-      current = EqualsNoCase(here, resolved.dos_path) || resolved.dos_path.size() <= 3;
+      current = EqualsCaseBlind(here, resolved.dos_path) || resolved.dos_path.size() <= 3;
     }
     if (current || !resolved.exists || !IsFolder(path) || ::rmdir(resolved.host_path.c_str()) != 0)
       session.Message(kCannotRemoveDirectory);
@@ -445,10 +447,10 @@ void RunDir(BatchSession& session, const CommandWord& command) {
   if (IsFolder(pattern)) {
     char last = pattern.back();
     pattern += (last == '\\' || last == ':') ? "*.*" : "\\*.*";
-  } else if (SplitDosPath(pattern).name.find('.') == std::string_view::npos) {
+  } else if (SplitAtName(pattern).name.find('.') == std::string_view::npos) {
     pattern += ".*";  // "DIR README" lists README.*
   }
-  SplitPath split = SplitDosPath(pattern);
+  NameAndFolder split = SplitAtName(pattern);
   ResolvedPath folder;
   if (ResolveDosPath(FolderToList(split.folder), &folder) != DosError::kNone || !folder.exists) {
     session.Message(kPathNotFoundText);
@@ -467,7 +469,7 @@ void RunDir(BatchSession& session, const CommandWord& command) {
   }
   // "." and ".." come first in any folder but a drive's root.
   bool root = folder.dos_path.size() <= 3;
-  if (!root && MatchesDosPattern(UpperAscii(split.name), ".")) {
+  if (!root && MatchesDosPattern(UpperDos(split.name), ".")) {
     struct stat info {};
     DosDirEntry dot;
     dot.attr = kAttrDirectory;

@@ -9,7 +9,7 @@
 
 #include "shell/fake_shell_host.h"
 #include "shell/messages.h"
-#include "shell/shell_test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Wildcard matching of DOS names over the drive layer.
 #include "shell/file_match.h"
 
-#include "shell/environment.h"
+#include "host/dos_names.h"
+#include "host/dos_search.h"
 
-SplitPath SplitDosPath(std::string_view path) {
+NameAndFolder SplitAtName(std::string_view path) {
   size_t cut = path.find_last_of("\\:");
   if (cut == std::string_view::npos) return {std::string_view(), path};
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
@@ -17,23 +18,19 @@ std::string FolderToList(std::string_view folder) {
   return std::string(folder);
 }
 
-bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
 DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosDirEntry>* out) {
   out->clear();
-  SplitPath split = SplitDosPath(path);
+  NameAndFolder split = SplitAtName(path);
   std::vector<DosDirEntry> entries;
   DosError listed = ListDosDirectory(FolderToList(split.folder), &entries);
   if (listed != DosError::kNone) return listed;
-  std::string pattern = UpperAscii(split.name);
+  std::string pattern = UpperDos(split.name);
   for (DosDirEntry& entry : entries) {
     if ((entry.attr & kAttrHidden) != 0) continue;
     if ((entry.attr & kAttrDirectory) != 0 && !with_folders) continue;
     bool match = HasWildcards(pattern) ? MatchesDosPattern(pattern, entry.dos_name)
                                        : entry.dos_name == pattern ||
-                                             EqualsNoCase(entry.host_name, split.name);
+                                             EqualsCaseBlind(entry.host_name, split.name);
     if (match) out->push_back(std::move(entry));
   }
   return DosError::kNone;

@@ -7,21 +7,21 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos_drives.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 
 /// A path's folder part as written, with its "\" or drive colon ("SUB\",
 /// "C:", "" for none), and its last name ("*.TXT").
-struct SplitPath {
+struct NameAndFolder {
   std::string_view folder;
   std::string_view name;
 };
-SplitPath SplitDosPath(std::string_view path);
+NameAndFolder SplitAtName(std::string_view path);
 
 /// The folder to list for a folder part: "" is ".", "C:" is "C:.", "SUB\" is
 /// "SUB", "\" and "C:\" stay.
 std::string FolderToList(std::string_view folder);
-
-bool HasWildcards(std::string_view name);
 
 /// The entries of the path's folder whose DOS names match its last name
 /// (wildcards or not), ascending by DOS name; hidden entries left out, and

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/dos_drives.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "host/qx_bat.h"
 

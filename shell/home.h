@@ -19,6 +19,7 @@ inline constexpr char kHomeDrive = 'Q';
 /// The host folder used when QXPATH is unset: $XDG_DATA_HOME/qx when
 /// XDG_DATA_HOME is an absolute path, else $HOME/.local/share/qx (the
 /// password database's home when HOME is unset). "" when there is no home.
+/// Public for its tests, which call it on its own.
 std::string DefaultHomeFolder();
 
 /// The letter for the home folder `folder`: kHomeDrive, or when its

@@ -7,9 +7,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "host/dos_paths.h"
 #include "host/qx_bat.h"
-#include "shell/front.h"
-#include "shell/shell_test_support.h"
+#include "shell/command_line.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 

@@ -40,6 +40,23 @@ class IgnoreInterrupts {
 
 }  // namespace
 
+void ReportExecFailure(int fd) {
+  int failure = errno;
+  ssize_t ignored = ::write(fd, &failure, sizeof failure);
+  (void)ignored;
+  ::_exit(127);
+}
+
+int ReadExecFailure(int fd) {
+  int failure = 0;
+  ssize_t got;
+  do {
+    got = ::read(fd, &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
+}
+
 namespace {
 
 // A program forked and, unless `error` says otherwise, executed.
@@ -81,20 +98,12 @@ Started StartOne(const std::string& host_path, const std::vector<std::string>& a
     bool moved = (input < 0 || ::dup2(input, STDIN_FILENO) >= 0) &&
                  (output < 0 || ::dup2(output, STDOUT_FILENO) >= 0);
     if (moved) ::execv(host_path.c_str(), argv.data());
-    int failure = errno;
-    ssize_t ignored = ::write(report[1], &failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
+    ReportExecFailure(report[1]);
   }
   ::close(report[1]);
-  int failure = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  int failure = ReadExecFailure(report[0]);
   started.pid = pid;
-  if (got == static_cast<ssize_t>(sizeof failure)) started.error = std::strerror(failure);
+  if (failure != 0) started.error = std::strerror(failure);
   return started;
 }
 

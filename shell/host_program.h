@@ -16,6 +16,14 @@
 /// `started` is false and `error` says why ("Permission denied").
 ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::string>& args);
 
+/// The child's side of telling "could not start" from "started": after a
+/// failed exec, writes errno to `fd` (the write end of a close-on-exec pipe)
+/// and ends the child with status 127.
+[[noreturn]] void ReportExecFailure(int fd);
+/// The parent's side: reads the pipe's read end `fd` until the child has
+/// exec'd (nothing comes) or failed, and closes it. 0, or the child's errno.
+int ReadExecFailure(int fd);
+
 /// A host program to run with RunHostPrograms.
 struct HostLaunch {
   std::string host_path;

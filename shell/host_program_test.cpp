@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "shell/shell_test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace {
 

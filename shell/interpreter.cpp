@@ -4,6 +4,7 @@
 // top. Each line is read through its batch file's LineReader only when it is
 // its turn, so a batch file rewritten by a program it started is read on
 // from where that program's line ended.
+#include "host/dos_names.h"
 #include "shell/interpreter.h"
 
 #include <sys/mman.h>
@@ -12,7 +13,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "host/dos_drives.h"
+#include "host/dos_paths.h"
 #include "shell/messages.h"
 #include "shell/redirection.h"
 
@@ -64,16 +65,22 @@ int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
     WriteLine(kBatchMissing);
     return 1;
   }
-  return RunLines(std::move(reader), std::move(args));
+  return Run(std::move(reader), std::move(args),
+             !menu_batch_.empty() && batch.host_path == menu_batch_);
 }
 
 int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::string> args) {
+  return Run(std::move(reader), std::move(args), false);
+}
+
+int Interpreter::Run(std::unique_ptr<LineReader> reader, std::vector<std::string> args,
+                     bool literal) {
   stack_.clear();
   terminated_ = false;
   terminated_status_ = kTerminatedStatus;
   exited_ = false;
   last_status_ = 0;
-  stack_.push_back({std::move(reader), std::move(args), echo_});
+  stack_.push_back({std::move(reader), std::move(args), echo_, literal});
   RunUntil(0);
   if (Stopped() && !stack_.empty()) echo_ = stack_.front().caller_echo;
   stack_.clear();
@@ -124,6 +131,10 @@ void Interpreter::RunStatement(std::string_view text) {
     std::swap(streams_, console);
     builtin->run(*this, command);
     std::swap(streams_, console);
+    return;
+  }
+  if (!stack_.empty() && stack_.back().literal) {
+    RunStage(text, Streams{});
     return;
   }
   ParsedLine parsed = ParseCommandLine(text);
@@ -266,7 +277,7 @@ void Interpreter::RunStage(std::string_view text, const Streams& streams) {
   streams_ = streams;
   CommandWord command = SplitCommandWord(text, IsBuiltin);
   if (IsDriveChange(command.word, command.tail)) {
-    int drive = UpperAscii(command.word)[0] - 'A';
+    int drive = UpperDos(command.word)[0] - 'A';
     if (DriveFolder(drive).empty())
       Message(kInvalidDrive);
     else
@@ -287,7 +298,13 @@ void Interpreter::RunExternal(std::string_view word, std::string_view tail, bool
       Message(kBadCommand);
       break;
     case Command::Kind::kDosProgram:
-      Message(DosProgramMessage(command.dos_path));
+      // DOSBox shows the program's output itself: a redirection or pipe
+      // could not reach it, and running it anyway would leave the file or
+      // the next program empty as if it had printed nothing.
+      if (streams.input >= 0 || streams.output >= 0)
+        Message(DosProgramNotRedirectedMessage(command.dos_path));
+      else
+        HandleEnd(host_->RunDosProgram(command, tail), command);
       break;
     case Command::Kind::kNotExecutable:
       Message(NotExecutableMessage(command.dos_path));
@@ -376,13 +393,15 @@ void Interpreter::StartBatch(const Command& batch, std::string_view word, std::s
     return;
   }
   std::vector<std::string> args = ArgumentsOf(word, tail);
+  bool literal = !menu_batch_.empty() && batch.host_path == menu_batch_;
   if (called || stack_.empty()) {
-    stack_.push_back({std::move(reader), std::move(args), echo_});
+    stack_.push_back({std::move(reader), std::move(args), echo_, literal});
   } else {
     // Chaining: the new batch takes the running one's place; when it ends,
     // control goes back to whatever had called the one it replaced.
     stack_.back().reader = std::move(reader);
     stack_.back().args = std::move(args);
+    stack_.back().literal = literal;
     line_ended_ = true;
   }
 }
@@ -420,10 +439,10 @@ int Interpreter::ReadKey() {
 
 void Interpreter::SetVariable(std::string_view name, std::string_view value) {
   for (const Environment::Entry& entry : env_.entries())
-    if (EqualsNoCase(entry.first, name)) host_->SetVariable(entry.first, nullptr);
+    if (EqualsCaseBlind(entry.first, name)) host_->SetVariable(entry.first, nullptr);
   env_.Set(name, value);
-  if (const std::string* set = env_.Find(UpperAscii(name)))
-    host_->SetVariable(UpperAscii(name), set);
+  if (const std::string* set = env_.Find(UpperDos(name)))
+    host_->SetVariable(UpperDos(name), set);
 }
 
 void Interpreter::Goto(std::string_view label) {
@@ -451,7 +470,7 @@ void Interpreter::Goto(std::string_view label) {
     line.remove_prefix(1);
     size_t end = 0;
     while (end < line.size() && !IsBlank(line[end])) ++end;
-    if (EqualsNoCase(line.substr(0, end), label)) {
+    if (EqualsCaseBlind(line.substr(0, end), label)) {
       line_ended_ = true;
       return;
     }

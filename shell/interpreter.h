@@ -23,15 +23,12 @@
 #include <utility>
 #include <vector>
 
+#include "host/key_codes.h"
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
 #include "shell/line_parser.h"
 #include "shell/environment.h"
 
-/// Ctrl-C as WaitKey gives it.
-inline constexpr int kKeyCtrlC = 3;
-/// WaitKey at the end of the input (no keyboard left to read).
-inline constexpr int kKeyEndOfInput = -1;
 /// The exit status of a batch run that the user ended at
 /// "Terminate batch job (Y/N)?".
 inline constexpr int kTerminatedStatus = 130;
@@ -48,7 +45,7 @@ struct Command {
     kNotFound,       // nothing: "Bad command or file name"
     kBatch,          // a .BAT file
     kHostProgram,    // a host executable (ELF, #! script), or a program on PATH
-    kDosProgram,     // a real DOS binary, refused
+    kDosProgram,     // a real DOS binary (run by RunDosProgram)
     kNotExecutable,  // a host executable whose run bit is clear, refused
   };
   Kind kind = Kind::kNotFound;
@@ -94,6 +91,16 @@ class ShellHost {
   /// Runs a host program with `args` (args[0] is the command word as
   /// written) and waits for it.
   virtual ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) = 0;
+  /// Runs a real DOS program with its parameters as written after the
+  /// command word and its blank, and waits for it. A host without a way to
+  /// run one refuses.
+  virtual ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) {
+    (void)program;
+    (void)parameters;
+    ProgramEnd refused;
+    refused.error = "DOS programs cannot run here";
+    return refused;
+  }
   /// Starts every program at once, each on its own descriptors (the stages
   /// of a pipe, or one redirected program), and waits for them all; how each
   /// ended, in the same order. The host closes none of the descriptors.
@@ -105,6 +112,7 @@ class ShellHost {
 
 /// Splits a command tail at blanks and tabs; runs of them count as one and
 /// no piece is empty.
+/// Public for its tests, which call it on its own.
 std::vector<std::string> SplitAtBlanks(std::string_view tail);
 
 class Interpreter : private BatchSession {
@@ -131,6 +139,11 @@ class Interpreter : private BatchSession {
   /// QX.BAT only as it ends with 0, so what follows it is the last run's.
   void SetMenuProgram(std::string host_path) { menu_program_ = std::move(host_path); }
 
+  /// The host path of the home's QX.BAT. Its lines run as they always have:
+  /// no redirection and no pipe, so parameters typed at the menu, which it
+  /// writes there, reach their program as typed, "<", ">" and "|" too.
+  void SetMenuBatch(std::string host_path) { menu_batch_ = std::move(host_path); }
+
   /// ECHO's state (ON when a run starts).
   bool echo() const override { return echo_; }
   const Environment& environment() const override { return env_; }
@@ -140,6 +153,7 @@ class Interpreter : private BatchSession {
     std::unique_ptr<LineReader> reader;
     std::vector<std::string> args;
     bool caller_echo = true;  // restored when a CALLed batch returns
+    bool literal = false;     // the menu's QX.BAT: no redirections or pipes
   };
   /// Where the running command's output and input go: -1 for the console;
   /// a file gets DOS's CR LF line ends.
@@ -149,6 +163,7 @@ class Interpreter : private BatchSession {
     bool output_is_file = false;
   };
 
+  int Run(std::unique_ptr<LineReader> reader, std::vector<std::string> args, bool literal);
   bool Stopped() const { return terminated_ || exited_; }
   void RunUntil(size_t depth);
   void RunLine(const std::string& expanded);
@@ -189,6 +204,7 @@ class Interpreter : private BatchSession {
   bool terminated_ = false;  // the user, a signal from outside or the menu ended the job
   int terminated_status_ = kTerminatedStatus;  // what a terminated run returns
   std::string menu_program_;
+  std::string menu_batch_;
   bool exited_ = false;      // EXIT, a missing batch file or label ended it
   bool line_ended_ = false;  // the rest of the running line must not run
   int last_status_ = 0;

@@ -9,7 +9,7 @@
 
 #include "shell/fake_shell_host.h"
 #include "shell/messages.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -125,11 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"C:\\TOOLS\\SHOW.EXE", {"show", "a", "b", "c"}},
                     {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "it's;$HOME"}}}},
         ScriptCase{"ProgramsThatCannotRunHereAreNamed",
-                   {{"MAIN", {"@ECHO OFF", "OLD", "NORUN", "ECHO next"}}},
+                   {{"MAIN", {"@ECHO OFF", "OLD", "NORUN", "OLD > NUL", "ECHO x | OLD", "ECHO next"}}},
                    {},
                    {},
-                   DosProgramMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
-                       NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\nnext\n"},
+                   CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") + "\n" +
+                       NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\n" +
+                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
+                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\nnext\n",
+                   {},
+                   1},
         ScriptCase{"PauseWaitsForOneKey",
                    {{"MAIN", {"@ECHO OFF", "PAUSE", "CLS", "ECHO done"}}},
                    {},
@@ -455,6 +459,28 @@ TEST(ShellBatchFile, GotoLooksForItsLabelInTheFileAsItIsNow) {
   Interpreter interpreter(&host);
   interpreter.RunBatch(host.commands.at("MAIN"), {"T"});
   EXPECT_EQ(host.output, long_text + "\n" + std::string(kLabelNotFound) + "\n");
+}
+
+// The home's QX.BAT runs as it always has: parameters typed at the menu
+// reach their program with their signs, also after it chains to itself.
+// Any other batch file redirects.
+TEST(ShellBatchFile, TheMenusBatchFileDoesNotRedirect) {
+  FakeHost host;
+  host.AddBatch("QX", {"@ECHO OFF", "CALL SHOW 7 <x> a|b", "CALL OTHER", "QX.BAT again"});
+  host.AddBatch("OTHER", {"SHOW 7 <x> a|b"});
+  host.AddCommand("SHOW", Command::Kind::kHostProgram);
+  int runs = 0;
+  host.open_batch = [&](const Command& batch) -> std::unique_ptr<LineReader> {
+    if (batch.host_path == "/QX.BAT" && runs++ > 0)
+      return std::make_unique<ListReader>(std::vector<std::string>{"SHOW >again"});
+    return std::make_unique<ListReader>(host.batches.at(batch.host_path));
+  };
+  Interpreter interpreter(&host);
+  interpreter.SetMenuBatch("/QX.BAT");
+  interpreter.RunBatch(host.commands.at("QX"), {"QX"});
+  EXPECT_EQ(host.runs, (std::vector<ProgramRun>{{"C:\\TOOLS\\SHOW.EXE", {"SHOW", "7", "<x>", "a|b"}},
+                                                {"C:\\TOOLS\\SHOW.EXE", {"SHOW", ">again"}}}));
+  EXPECT_EQ(host.output, "File not found\n");  // OTHER's "<x>": input from X
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 // file name runs to the next blank or sign. Between double quotes the signs
 // are plain text, so IF "%1"==">" still compares. When a kind is given more
 // than once, the last one counts, as on DOS.
-#ifndef QX_SHELL_COMMAND_LINE_H
-#define QX_SHELL_COMMAND_LINE_H
+#ifndef QX_SHELL_LINE_PARSER_H
+#define QX_SHELL_LINE_PARSER_H
 
 #include <string>
 #include <string_view>
@@ -59,4 +59,4 @@ CommandWord SplitCommandWord(std::string_view text, bool (*internal)(std::string
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string_view TrimBlanks(std::string_view text);
 
-#endif  // QX_SHELL_COMMAND_LINE_H
+#endif  // QX_SHELL_LINE_PARSER_H

@@ -33,9 +33,11 @@ inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 
-/// A real DOS binary: this platform runs host programs only.
-inline std::string DosProgramMessage(std::string_view dos_path) {
-  return "Cannot run a DOS program here: " + std::string(dos_path);
+/// A real DOS program on a line that redirects or pipes it: DOSBox shows its
+/// output, which cannot reach a file or another program.
+inline std::string DosProgramNotRedirectedMessage(std::string_view dos_path) {
+  return "Cannot redirect a DOS program here: " + std::string(dos_path) +
+         " (DOSBox shows its output)";
 }
 
 /// A host program or #! script whose run bit is clear.
@@ -43,7 +45,8 @@ inline std::string NotExecutableMessage(std::string_view dos_path) {
   return "Cannot run " + std::string(dos_path) + ": the file is not marked executable";
 }
 
-/// A host program that the host refused to start (exec failed).
+/// A program that could not be started: the host refused (exec failed), or
+/// a DOS program found no DOSBox to run in.
 inline std::string CannotStartMessage(std::string_view dos_path, std::string_view reason) {
   return "Cannot run " + std::string(dos_path) + ": " + std::string(reason);
 }

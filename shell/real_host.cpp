@@ -12,11 +12,10 @@
 
 #include "host/keyboard.h"
 #include "shell/command_lookup.h"
+#include "shell/dosbox_run.h"
 #include "shell/host_program.h"
 
 namespace {
-
-constexpr unsigned char kEsc = 27;
 
 // The terminal settings to put back, for the signal handler as well.
 struct {
@@ -49,7 +48,7 @@ int ReadByte(int wait_ms) {
 // Takes the rest of a key whose first byte is `first`, so that it does not
 // reach the next program as stray input.
 void DrainRestOfKey(int first) {
-  if (first == kEsc) {
+  if (first == kKeyEsc) {
     while (ReadByte(static_cast<int>(kEscWaitMs)) >= 0) {
     }
   } else if (first >= 0xC0) {
@@ -139,4 +138,8 @@ void RealShellHost::SetVariable(const std::string& name, const std::string* valu
     ::unsetenv(name.c_str());
   else
     ::setenv(name.c_str(), value->c_str(), 1);
+}
+
+ProgramEnd RealShellHost::RunDosProgram(const Command& program, std::string_view parameters) {
+  return ::RunDosProgram(program, parameters, [this](std::string_view text) { Write(text); });
 }

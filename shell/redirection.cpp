@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/dos_drives.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 #include "shell/environment.h"
 #include "shell/file_match.h"
 #include "shell/messages.h"
@@ -17,12 +19,12 @@ constexpr off_t kCtrlZWindow = 128;
 
 // A device name DOS knows anywhere, with or without its colon and folder.
 bool IsDevice(std::string_view target, std::string_view device) {
-  std::string_view name = SplitDosPath(target).name;
+  std::string_view name = SplitAtName(target).name;
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   if (name.empty() && target.size() >= 2 && target.back() == ':') {
     name = target.substr(0, target.size() - 1);
   }
-  return EqualsNoCase(name, device);
+  return EqualsCaseBlind(name, device);
 }
 
 // For >>: the first Ctrl-Z within the file's last 128 bytes is cut off, so

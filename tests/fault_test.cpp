@@ -21,12 +21,13 @@
 #include <thread>
 
 #include "core/menu_state.h"
-#include "docs/doc_test_fixture.h"
-#include "docs/documentation.h"
+#include "docs/index.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_channels.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
 #include "launch/launcher.h"
+#include "tests/support/doc_fixture.h"
 
 namespace {
 
@@ -294,8 +295,7 @@ class BatchFaultTest : public ::testing::Test {
   void TearDown() override { CloseAllChannels(); }
   std::filesystem::path Batch() const { return dir_.path() / "HOME/QX.BAT"; }
 
-  TempDir dir_;
-  ScopedEnv drive_{"QX_DRIVE_C", dir_.path().string()};
+  TempDrive dir_;
 };
 
 TEST_F(BatchFaultTest, AFullDiskLeavesQxBatAsItWas) {
@@ -334,8 +334,7 @@ TEST_F(BatchFaultTest, AFullDiskLeavesQxBatAsItWas) {
 // The DOS rules of a folder whose owner-write bit is clear: nothing is made,
 // removed or renamed in it, though its files may still be written.
 TEST(ReadOnlyFolderTest, RefusesNewNamesButLetsFilesBeWritten) {
-  TempDir dir;
-  auto drive = std::make_unique<ScopedEnv>("QX_DRIVE_C", dir.path().string());
+  TempDrive dir;
   dir.Write("RO/OLD.TXT", "old\r\n");
   dir.Write("RW/KEEP.TXT", "keep\r\n");
   ASSERT_EQ(InitDrives(), DosError::kNone);
@@ -355,8 +354,6 @@ TEST(ReadOnlyFolderTest, RefusesNewNamesButLetsFilesBeWritten) {
   EXPECT_EQ(dir.Read("RO/OLD.TXT"), "old\r\nmore\r\n");
   EXPECT_EQ(dir.Read("RW/KEEP.TXT"), "keep\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "RO/NEW.TXT"));
-  drive.reset();
-  (void)InitDrives();
 }
 
 }  // namespace

@@ -23,12 +23,15 @@
 #include <vector>
 
 #include "core/menu_state.h"
-#include "docs/documentation.h"
+#include "docs/doc_format.h"
+#include "docs/index.h"
 #include "docs/loader.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
+#include "host/dos_channels.h"
 #include "host/dos_error.h"
-#include "host/dos_files.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
 #include "host/process.h"
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
@@ -37,11 +40,9 @@
 
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr int32_t kTextBudget = 2 * 1024 * 1024;
-constexpr size_t kTrailerLine = 1000;
-constexpr size_t kTrailerBytes = 2 * (kTrailerLine + 2);
-constexpr size_t kEntry = 10;
+// The trailer's size as a length (docs/doc_format.h has the format).
+constexpr size_t kTrailerSize = static_cast<size_t>(kTrailerBytes);
 // The channel the line reader target reads on (none of the menu's own).
 constexpr int kFuzzChannel = 7;
 
@@ -321,13 +322,13 @@ bool IsMarker(std::string_view line) {
 std::string NameEntryOf(std::string_view marker) {
   std::string_view name = marker.size() > 3 ? marker.substr(3, 8) : std::string_view();
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  return Padded(std::string(name), kEntry);
+  return Padded(std::string(name), kEntryWidth);
 }
 
 // Entry k of an offsets text: its decimal digits, then nothing but blanks.
 bool ParseOffset(std::string_view offsets, size_t k, int64_t* offset) {
-  if (k * kEntry >= offsets.size()) return false;
-  std::string_view entry = offsets.substr(k * kEntry, kEntry);
+  if (k * kEntryWidth >= offsets.size()) return false;
+  std::string_view entry = offsets.substr(k * kEntryWidth, kEntryWidth);
   size_t digits = 0;
   int64_t value = 0;
   while (digits < entry.size() && entry[digits] >= '0' && entry[digits] <= '9')
@@ -341,8 +342,8 @@ bool ParseOffset(std::string_view offsets, size_t k, int64_t* offset) {
 // 2,004 bytes long and the line read at byte S - 2,004 begins "@@@\PGMS  "
 // with another line after it.
 bool TrailerIsValid(std::string_view file, std::vector<std::string>* lines) {
-  if (file.size() < kTrailerBytes) return false;
-  *lines = RefDosLines(file, file.size() - kTrailerBytes, 2);
+  if (file.size() < kTrailerSize) return false;
+  *lines = RefDosLines(file, file.size() - kTrailerSize, 2);
   return lines->size() == 2 && (*lines)[0].starts_with("@@@\\PGMS  ");
 }
 
@@ -350,7 +351,7 @@ bool TrailerIsValid(std::string_view file, std::vector<std::string>* lines) {
 // 1,000, trailing blanks removed, then 10 blanks.
 std::string EntriesOfLine(std::string_view line) {
   std::string_view entries = line.size() > 10 ? line.substr(10, 990) : std::string_view();
-  return RightTrimmed(entries) + std::string(kEntry, ' ');
+  return RightTrimmed(entries) + std::string(kEntryWidth, ' ');
 }
 
 // What is left of a line once blanks and control characters are gone: the
@@ -371,14 +372,14 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
                      const std::string& backup_path, const std::string& dos_doc) {
   const std::string after = ReadHostFile(doc_path);
   FUZZ_CHECK_EQ(ReadHostFile(backup_path), before, "the backup holds the previous file");
-  FUZZ_CHECK(after.size() >= kTrailerBytes);
-  const size_t text_end = after.size() - kTrailerBytes;
+  FUZZ_CHECK(after.size() >= kTrailerSize);
+  const size_t text_end = after.size() - kTrailerSize;
   const std::string_view text(after.data(), text_end);
-  const std::string_view names_line(after.data() + text_end, kTrailerLine);
-  const std::string_view offsets_line(after.data() + text_end + kTrailerLine + 2, kTrailerLine);
+  const std::string_view names_line(after.data() + text_end, kTrailerLineLength);
+  const std::string_view offsets_line(after.data() + text_end + kTrailerLineLength + 2, kTrailerLineLength);
   FUZZ_CHECK(names_line.starts_with("@@@\\PGMS  "));
   FUZZ_CHECK(offsets_line.starts_with("@@@\\START "));
-  FUZZ_CHECK_EQ(after.substr(text_end + kTrailerLine, 2), std::string("\r\n"), "names line end");
+  FUZZ_CHECK_EQ(after.substr(text_end + kTrailerLineLength, 2), std::string("\r\n"), "names line end");
   FUZZ_CHECK_EQ(after.substr(after.size() - 2), std::string("\r\n"), "offsets line end");
 
   // Clean lines, each ended by CR LF.
@@ -421,9 +422,9 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
   }
   const std::string& names = Menu.IndexNames;
   const std::string& offsets = Menu.IndexOffsets;
-  FUZZ_CHECK_EQ(static_cast<int64_t>(names.size()), static_cast<int64_t>(markers * kEntry),
+  FUZZ_CHECK_EQ(static_cast<int64_t>(names.size()), static_cast<int64_t>(markers * kEntryWidth),
                 "one name entry per marker");
-  FUZZ_CHECK_EQ(static_cast<int64_t>(offsets.size()), static_cast<int64_t>(markers * kEntry),
+  FUZZ_CHECK_EQ(static_cast<int64_t>(offsets.size()), static_cast<int64_t>(markers * kEntryWidth),
                 "one offset entry per marker");
   int64_t previous = -1;
   for (size_t k = 0; k < markers; ++k) {
@@ -438,7 +439,7 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
                                  static_cast<size_t>(offset) - 2) - 1;
     std::string_view marker = lines[static_cast<size_t>(line - line_starts.begin())];
     FUZZ_CHECK(IsMarker(marker));
-    FUZZ_CHECK_EQ(names.substr(k * kEntry, kEntry), NameEntryOf(marker),
+    FUZZ_CHECK_EQ(names.substr(k * kEntryWidth, kEntryWidth), NameEntryOf(marker),
                   "entry " + std::to_string(k + 1) + " names its marker");
   }
   // The trailer holds the first 99 of them; the rest of its lines is blank.
@@ -578,10 +579,10 @@ void FuzzTrailer(const uint8_t* data, size_t size) {
   std::string names = clean(in.Bytes(in.Number(2) % 991));
   std::string offsets = clean(in.Bytes(in.Number(2) % 991));
   std::string file = in.Rest();
-  file += Padded("@@@\\PGMS  " + names, kTrailerLine) + "\r\n";
-  file += Padded("@@@\\START " + offsets, kTrailerLine) + "\r\n";
+  file += Padded("@@@\\PGMS  " + names, kTrailerLineLength) + "\r\n";
+  file += Padded("@@@\\START " + offsets, kTrailerLineLength) + "\r\n";
   for (const Edit& edit : edit_list) {
-    size_t at = file.size() - 1 - edit.back % std::min<size_t>(file.size(), kTrailerBytes + 64);
+    size_t at = file.size() - 1 - edit.back % std::min<size_t>(file.size(), kTrailerSize + 64);
     switch (edit.kind & 3) {
       case 0: file[at] = edit.byte; break;
       case 1: file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), edit.byte); break;
@@ -649,23 +650,23 @@ void FuzzLoader(const uint8_t* data, size_t size) {
   std::vector<uint32_t> numbers;
   std::string names, offsets;
   for (size_t k = 0; k < entries; ++k) {
-    names += Padded(in.Bytes(kEntry), kEntry);
+    names += Padded(in.Bytes(kEntryWidth), kEntryWidth);
     if ((flags & 1) != 0)
-      offsets += Padded(in.Bytes(kEntry), kEntry);
+      offsets += Padded(in.Bytes(kEntryWidth), kEntryWidth);
     else
       numbers.push_back(in.Number(3));
   }
-  if ((flags & 2) != 0) names += in.Bytes(in.Byte() % kEntry);
+  if ((flags & 2) != 0) names += in.Bytes(in.Byte() % kEntryWidth);
   std::string cell;
   if ((flags & 8) != 0) {
-    cell = Padded(in.Bytes(kEntry), kEntry);
+    cell = Padded(in.Bytes(kEntryWidth), kEntryWidth);
   } else {
     size_t k = entries == 0 ? 0 : in.Byte() % entries;
-    cell = entries == 0 ? std::string(kEntry, ' ') : names.substr(k * kEntry, kEntry);
+    cell = entries == 0 ? std::string(kEntryWidth, ' ') : names.substr(k * kEntryWidth, kEntryWidth);
   }
   const std::string file = in.Rest();
   for (uint32_t number : numbers)
-    offsets += Padded(std::to_string(number % (file.size() + 1)), kEntry);
+    offsets += Padded(std::to_string(number % (file.size() + 1)), kEntryWidth);
 
   WriteHostFile(HostPath("LOAD.QXD"), file);
   FUZZ_CHECK(OpenFile(kDocChannel, "C:\\LOAD.QXD", OpenMode::kInput) == DosError::kNone);
@@ -687,8 +688,8 @@ void FuzzLoader(const uint8_t* data, size_t size) {
   // The reference: the first entry that equals the cell, its offset, the
   // lines found there.
   size_t found = SIZE_MAX;
-  for (size_t k = 0; (k + 1) * kEntry <= names.size(); ++k)
-    if (names.compare(k * kEntry, kEntry, cell) == 0) {
+  for (size_t k = 0; (k + 1) * kEntryWidth <= names.size(); ++k)
+    if (names.compare(k * kEntryWidth, kEntryWidth, cell) == 0) {
       found = k;
       break;
     }
@@ -1115,16 +1116,11 @@ void FuzzDosNames(const uint8_t* data, size_t size) {
     FUZZ_CHECK(FitsEightThree(dos[i]));
     FUZZ_CHECK(dos[i].find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
     if (FitsEightThree(hosts[i])) {
-      std::string upper = hosts[i];
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      std::string upper = UpperDos(hosts[i]);
       bool first_of_spelling = true;
       for (size_t j = 0; j < i; ++j)
         if (FitsEightThree(hosts[j])) {
-          std::string other = hosts[j];
-          for (char& c : other)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-          if (other == upper) first_of_spelling = false;
+          if (UpperDos(hosts[j]) == upper) first_of_spelling = false;
         }
       if (first_of_spelling) FUZZ_CHECK_EQ(dos[i], upper, where);
     }

@@ -9,6 +9,7 @@
 #   e2e_start "command ..."   # runs in the window, in $E2E_TMP unless cd'd
 #   e2e_wait_for "text"       # until the screen shows it
 #   e2e_keys Down Enter       # tmux key names
+#   e2e_colour_row 5          # a row's cells as R (black on light grey) or N
 #   e2e_pass                  # prints PASS and exits 0
 
 set -u
@@ -60,6 +61,53 @@ e2e_screen() { tmux -L "$E2E_SOCKET" capture-pane -p -N -t e2e "$@"; }
 
 # One row (1 to 25) of the screen, 80 characters.
 e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# One character per cell of every row: R where the cell is black on light
+# grey (background 7, or reverse video over the default colours), N
+# elsewhere. The attributes of capture-pane -e carry over from row to row.
+e2e_colours() {
+  e2e_screen -e | perl -CS -ne '
+    BEGIN { ($fg, $bg, $rev) = (-1, -1, 0); }
+    chomp;
+    my $out = "";
+    while (length) {
+      if (s/^\e\[([0-9;:]*)m//) {
+        my @p = split /[;:]/, $1;
+        @p = (0) unless @p;
+        while (@p) {
+          my $n = shift @p;
+          if ($n == 0) { ($fg, $bg, $rev) = (-1, -1, 0); }
+          elsif ($n == 7) { $rev = 1; }
+          elsif ($n == 27) { $rev = 0; }
+          elsif ($n >= 30 && $n <= 37) { $fg = $n - 30; }
+          elsif ($n == 39) { $fg = -1; }
+          elsif ($n >= 40 && $n <= 47) { $bg = $n - 40; }
+          elsif ($n == 49) { $bg = -1; }
+          elsif ($n >= 90 && $n <= 97) { $fg = $n - 82; }
+          elsif ($n >= 100 && $n <= 107) { $bg = $n - 92; }
+          elsif ($n == 38 || $n == 48) {
+            my $v = -2;
+            my $kind = shift @p;
+            if ($kind == 5) { $v = shift @p; } else { splice @p, 0, 3; }
+            if ($n == 38) { $fg = $v; } else { $bg = $v; }
+          }
+        }
+      } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
+      } else {
+        s/^(.)//s;
+        my $light = $bg == 7;
+        $out .= (($rev ? 1 : 0) ^ ($light ? 1 : 0)) ? "R" : "N";
+      }
+    }
+    print "$out\n";'
+}
+
+# One row (1 to 25) of e2e_colours.
+e2e_colour_row() { e2e_colours | sed -n "${1}p"; }
+
+# The text of the first cells of row 1 drawn on a light grey background
+# (the highlighted cell).
+e2e_highlight() { e2e_screen -e | sed -n 1p | grep -o $'47m[^\e]*' | head -1; }
 
 # e2e_wait_for TEXT [TIMEOUT]: until the screen holds TEXT (fixed string).
 e2e_wait_for() {

@@ -22,46 +22,6 @@ grid_row1+="$(cell IOTA)$(cell THETA)"
 grid_row2="$(cell ZETA)$filler$filler$filler$filler$filler$filler$filler"
 rule=$(printf '%080d' 0 | tr 0 -)
 
-# One character per cell of every row: R where the cell is black on light
-# grey (background 7, or reverse video over the default colours), N
-# elsewhere. The attributes of capture-pane -e carry over from row to row.
-e2e_colours() {
-  e2e_screen -e | perl -CS -ne '
-    BEGIN { ($fg, $bg, $rev) = (-1, -1, 0); }
-    chomp;
-    my $out = "";
-    while (length) {
-      if (s/^\e\[([0-9;:]*)m//) {
-        my @p = split /[;:]/, $1;
-        @p = (0) unless @p;
-        while (@p) {
-          my $n = shift @p;
-          if ($n == 0) { ($fg, $bg, $rev) = (-1, -1, 0); }
-          elsif ($n == 7) { $rev = 1; }
-          elsif ($n == 27) { $rev = 0; }
-          elsif ($n >= 30 && $n <= 37) { $fg = $n - 30; }
-          elsif ($n == 39) { $fg = -1; }
-          elsif ($n >= 40 && $n <= 47) { $bg = $n - 40; }
-          elsif ($n == 49) { $bg = -1; }
-          elsif ($n >= 90 && $n <= 97) { $fg = $n - 82; }
-          elsif ($n >= 100 && $n <= 107) { $bg = $n - 92; }
-          elsif ($n == 38 || $n == 48) {
-            my $v = -2;
-            my $kind = shift @p;
-            if ($kind == 5) { $v = shift @p; } else { splice @p, 0, 3; }
-            if ($n == 38) { $fg = $v; } else { $bg = $v; }
-          }
-        }
-      } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
-      } else {
-        s/^(.)//s;
-        my $light = $bg == 7;
-        $out .= (($rev ? 1 : 0) ^ ($light ? 1 : 0)) ? "R" : "N";
-      }
-    }
-    print "$out\n";'
-}
-colour_row() { e2e_colours | sed -n "${1}p"; }
 
 # Columns first..last of 80 in R, the rest N.
 colours_with() {
@@ -75,7 +35,7 @@ plain=$(colours_with 0 0)
 reverse=$(colours_with 1 80)
 
 row_is() { [ "$(e2e_row "$1")" = "$2" ]; }
-colours_are() { [ "$(colour_row "$1")" = "$2" ]; }
+colours_are() { [ "$(e2e_colour_row "$1")" = "$2" ]; }
 
 # Waits until row $1 has colours $2, or fails showing what it has.
 wait_colours() {
@@ -84,7 +44,7 @@ wait_colours() {
     if colours_are "$1" "$2"; then return 0; fi
     sleep 0.1
   done
-  e2e_fail "row $1 colours: want $2, have $(colour_row "$1")"
+  e2e_fail "row $1 colours: want $2, have $(e2e_colour_row "$1")"
 }
 
 # The backslash must reach qx_pgm as one character: single quotes for sh.
@@ -98,11 +58,11 @@ row_is 3 "$rule" || e2e_fail "the rule is not on row 3: '$(e2e_row 3)'"
 row_is 25 "$(printf '%-80s' "$status_line")" || e2e_fail "status line: '$(e2e_row 25)'"
 
 wait_colours 1 "$(colours_with 1 8)"
-colours_are 2 "$plain" || e2e_fail "row 2 colours: $(colour_row 2)"
-colours_are 3 "$plain" || e2e_fail "rule colours: $(colour_row 3)"
-colours_are 25 "$plain" || e2e_fail "status line colours: $(colour_row 25)"
+colours_are 2 "$plain" || e2e_fail "row 2 colours: $(e2e_colour_row 2)"
+colours_are 3 "$plain" || e2e_fail "rule colours: $(e2e_colour_row 3)"
+colours_are 25 "$plain" || e2e_fail "status line colours: $(e2e_colour_row 25)"
 for row in 4 14 24; do
-  colours_are "$row" "$reverse" || e2e_fail "documentation row $row: $(colour_row "$row")"
+  colours_are "$row" "$reverse" || e2e_fail "documentation row $row: $(e2e_colour_row "$row")"
 done
 
 # (0, 0) to (0, 1): columns 11 to 18.

@@ -51,12 +51,11 @@ e2e_wait_for "Esc=exit"
 # Right moves the highlight, Left brings it back; Up and Down on the only
 # row in use leave it. Through all of it the menu keeps running. The
 # highlight is the text of row 1 drawn on a light grey background.
-highlight() { e2e_screen -e | sed -n 1p | grep -o $'47m[^\e]*' | head -1; }
-has_highlight() { [ -n "$(highlight)" ]; }
-moved() { has_highlight && [ "$(highlight)" != "$first" ]; }
-back() { [ "$(highlight)" = "$first" ]; }
+has_highlight() { [ -n "$(e2e_highlight)" ]; }
+moved() { has_highlight && [ "$(e2e_highlight)" != "$first" ]; }
+back() { [ "$(e2e_highlight)" = "$first" ]; }
 e2e_wait_until has_highlight
-first=$(highlight)
+first=$(e2e_highlight)
 e2e_keys Right
 e2e_wait_until moved
 e2e_keys Down Up Left

@@ -1,7 +1,7 @@
 // The fixture of the documentation tests: a temporary folder mapped as drive
 // C:, a fresh MenuState and console, and DocFile at C:\TOOLS\TOOLS.QXD.
-#ifndef QX_DOCS_DOC_TEST_FIXTURE_H
-#define QX_DOCS_DOC_TEST_FIXTURE_H
+#ifndef QX_TESTS_SUPPORT_DOC_FIXTURE_H
+#define QX_TESTS_SUPPORT_DOC_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,11 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/dos_drives.h"
-#include "host/dos_files.h"
+#include "host/dos_channels.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
-#include "tests/test_support.h"
+#include "tests/support/temp_drive.h"
 
 /// The text storage budget of a process, restored after every test.
 inline constexpr int32_t kDefaultTextBudget = 2 * 1024 * 1024;
@@ -57,8 +58,7 @@ class DocTest : public ::testing::Test {
   std::string ReadTools(const std::string& dos_name) const {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "TOOLS")) {
       std::string name = entry.path().filename().string();
-      std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-      if (name == dos_name) return dir_.Read("TOOLS/" + entry.path().filename().string());
+      if (UpperDos(name) == dos_name) return dir_.Read("TOOLS/" + entry.path().filename().string());
     }
     return "(no " + dos_name + ")";
   }
@@ -66,9 +66,7 @@ class DocTest : public ::testing::Test {
   std::vector<std::string> ToolsFiles() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "TOOLS")) {
-      std::string name = entry.path().filename().string();
-      std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-      names.push_back(name);
+      names.push_back(UpperDos(entry.path().filename().string()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -81,8 +79,7 @@ class DocTest : public ::testing::Test {
     Menu.DocFile = "C:\\TOOLS\\TOOLS.QXD";
   }
 
-  TempDir dir_;
-  ScopedEnv drive_{"QX_DRIVE_C", dir_.path().string()};
+  TempDrive dir_;
 };
 
-#endif  // QX_DOCS_DOC_TEST_FIXTURE_H
+#endif  // QX_TESTS_SUPPORT_DOC_FIXTURE_H

@@ -1,5 +1,6 @@
-// The qx front: command line, drives, home, and the first batch file.
-#include "shell/front.h"
+// The qx command line: its options and arguments, drives, home, and the
+// first batch file.
+#include "shell/command_line.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos_drives.h"
 #include "host/dos_error.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 #include "shell/home.h"
 #include "shell/environment.h"
@@ -30,10 +31,6 @@ void PrintUsage(std::FILE* out) {
                "--batch runs any batch file with the arguments as %%1 to %%9.\n"
                "Drives: QX_DRIVE_A to QX_DRIVE_Z name the host folder of each drive letter\n"
                "(none set: C: is /). See qx(1).\n");
-}
-
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), message.c_str());
 }
 
 bool IsSwitchR(std::string_view arg) { return arg == "/R" || arg == "/r"; }
@@ -122,19 +119,19 @@ int RunQx(int argc, char** argv) {
   }
   bool batch_mode = !args.empty() && args[0] == "--batch";
   if (batch_mode && args.size() < 2) {
-    Complain("--batch needs the batch file to run");
+    ReportError("--batch needs the batch file to run");
     PrintUsage(stderr);
     return 2;
   }
   if (!args.empty() && args[0].rfind("--", 0) == 0 && !batch_mode) {
-    Complain("unknown option " + args[0] + " (see qx --help)");
+    ReportError("unknown option " + args[0] + " (see qx --help)");
     return 2;
   }
 
   DosError drives = InitDrives();
   if (drives != DosError::kNone) {
     std::error_code ignored;
-    Complain(DosErrorMessage(drives, std::filesystem::current_path(ignored).string()));
+    ReportError(DosErrorMessage(drives, std::filesystem::current_path(ignored).string()));
     return 1;
   }
 
@@ -142,10 +139,10 @@ int RunQx(int argc, char** argv) {
   std::string home_dir;
   bool have_home = ChooseHomeDir(&home_dir, &error);
   if (!have_home && !batch_mode) {
-    Complain(error);
+    ReportError(error);
     return 1;
   }
-  if (!have_home) Complain("QXPATH is left unset: " + error);
+  if (!have_home) ReportError("QXPATH is left unset: " + error);
 
   Command batch;
   std::vector<std::string> batch_args;
@@ -153,7 +150,7 @@ int RunQx(int argc, char** argv) {
   if (batch_mode) {
     std::string zero;
     if (!ResolveBatchArgument(args[1], &batch, &zero, &error)) {
-      Complain(error);
+      ReportError(error);
       return 1;
     }
     batch_args.push_back(zero);
@@ -161,12 +158,12 @@ int RunQx(int argc, char** argv) {
   } else {
     std::string made;
     if (!SetUpHome(home_dir, MenuProgramNextToSelf(), &made, &error)) {
-      Complain(error);
+      ReportError(error);
       return 1;
     }
-    if (!made.empty()) Complain(made);
+    if (!made.empty()) ReportError(made);
     if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", &batch, &error)) {
-      Complain(error);
+      ReportError(error);
       return 1;
     }
     batch_args.push_back("QX");
@@ -174,7 +171,7 @@ int RunQx(int argc, char** argv) {
   for (size_t i = first_arg; i < args.size(); ++i) {
     std::string dos_arg;
     if (!DosArgument(args[i], &dos_arg, &error)) {
-      Complain(error);
+      ReportError(error);
       return 1;
     }
     batch_args.push_back(dos_arg);
@@ -185,6 +182,8 @@ int RunQx(int argc, char** argv) {
   if (have_home) {
     Command menu = host.FindCommand(home_dir + "QX_PGM");
     if (menu.kind == Command::Kind::kHostProgram) interpreter.SetMenuProgram(menu.host_path);
+    Command menu_batch = host.FindCommand(home_dir + "QX.BAT");
+    if (menu_batch.kind == Command::Kind::kBatch) interpreter.SetMenuBatch(menu_batch.host_path);
   }
   return interpreter.RunBatch(batch, std::move(batch_args));
 }

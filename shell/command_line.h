@@ -2,8 +2,8 @@
 // ARGS as %1 to %9; `qx --batch FILE ARGS...` runs any batch file; --help and
 // --version. Absolute host folders among ARGS become their DOS paths, so
 // `qx ~/tools` works as `qx C:\HOME\ME\TOOLS` does.
-#ifndef QX_SHELL_FRONT_H
-#define QX_SHELL_FRONT_H
+#ifndef QX_SHELL_COMMAND_LINE_H
+#define QX_SHELL_COMMAND_LINE_H
 
 #include <string>
 
@@ -12,6 +12,7 @@
 /// ("/home/me/tools" gives "C:\HOME\ME\TOOLS"); anything else stays as it
 /// is. False with a message when no drive holds the folder or its DOS path
 /// is too long.
+/// Public for its tests, which call it on its own.
 bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* error);
 
 /// The whole of qx: parses the command line, sets up drives and the home,
@@ -21,4 +22,4 @@ bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* erro
 /// error), 2 for a bad command line.
 int RunQx(int argc, char** argv);
 
-#endif  // QX_SHELL_FRONT_H
+#endif  // QX_SHELL_COMMAND_LINE_H

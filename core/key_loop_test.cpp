@@ -2,7 +2,7 @@
 // was redrawn (nothing, the help page alone, or the highlight with its fresh
 // documentation), read from the console model. The screen is smudged before
 // each pass so that every cell written shows.
-#include "core/startup.h"
+#include "core/key_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
-#include "host/keyboard.h"
-#include "tests/test_support.h"
+#include "host/key_codes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -21,15 +21,13 @@ struct Position {
   int16_t row, col, help_page, shown_page;
 };
 
-std::string Extended(uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-
-const std::string kUp = Extended(kScanUp);
-const std::string kDown = Extended(kScanDown);
-const std::string kLeft = Extended(kScanLeft);
-const std::string kRight = Extended(kScanRight);
-const std::string kPgUp = Extended(kScanPgUp);
-const std::string kPgDn = Extended(kScanPgDn);
-const std::string kHome = Extended(kScanHome);
+const std::string kUp = ExtendedKeyText(kScanUp);
+const std::string kDown = ExtendedKeyText(kScanDown);
+const std::string kLeft = ExtendedKeyText(kScanLeft);
+const std::string kRight = ExtendedKeyText(kScanRight);
+const std::string kPgUp = ExtendedKeyText(kScanPgUp);
+const std::string kPgDn = ExtendedKeyText(kScanPgDn);
+const std::string kHome = ExtendedKeyText(kScanHome);
 
 const std::string kSmudge(80, '#');
 
@@ -94,9 +92,9 @@ TEST_F(KeyLoopTest, DispatchTable) {
       {"no key", "", 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
       {"a letter", "a", 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
       {"Tab", "\t", 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
-      {"End", Extended(kScanEnd), 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
-      {"F1", Extended(kScanF1), 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
-      {"Del", Extended(kScanDel), 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
+      {"End", ExtendedKeyText(kScanEnd), 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
+      {"F1", ExtendedKeyText(kScanF1), 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
+      {"Del", ExtendedKeyText(kScanDel), 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
 
       {"Up", kUp, 1, 21, {1, 3, 0, 0}, {0, 3, 0, 0}, Drawn::kHighlight},
       {"Up on row 0", kUp, 1, 21, {0, 3, 0, 0}, {0, 3, 0, 0}, Drawn::kNothing},

@@ -1,10 +1,12 @@
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "host/process.h"
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qxtest.XXXXXX").string();
@@ -48,4 +50,26 @@ ScopedEnv::~ScopedEnv() {
     setenv(name_.c_str(), old_.c_str(), 1);
   else
     unsetenv(name_.c_str());
+}
+
+ScopedUnsetEnv::ScopedUnsetEnv(std::string name) : name_(std::move(name)) {
+  const char* old = getenv(name_.c_str());
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  unsetenv(name_.c_str());
+}
+
+ScopedUnsetEnv::~ScopedUnsetEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());  // whatever the test set meanwhile
+}
+
+void SetArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"qx_pgm"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : all) argv.push_back(arg.data());
+  SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }

@@ -1,4 +1,7 @@
-// The index of OpenDocumentation's build road, made while the normaliser
+// The documentation index: OpenDocumentation takes it from the file's
+// trailer or builds it.
+//
+// IndexBuilder is the index of the build road, made while the normaliser
 // writes the new file: every line it writes is handed over as it is written,
 // so the new file is never read back for its markers.
 //
@@ -8,8 +11,8 @@
 // "@@@\EOD" line; "Building Index, Please Wait" stands on row 4, each
 // marker's name entry at column 30 of that row and its offset entry in the
 // next zone (column 43), and the cursor ends on row 5, column 1.
-#ifndef QX_DOCS_INDEX_BUILDER_H
-#define QX_DOCS_INDEX_BUILDER_H
+#ifndef QX_DOCS_INDEX_H
+#define QX_DOCS_INDEX_H
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +20,33 @@
 
 #include "docs/doc_format.h"
 
+/// Opens DocFile, takes the index from its trailer or builds it (through
+/// NormaliseDocumentation) and leaves the file open for reading. Sets
+/// DocAvailable, IndexNames and IndexOffsets; clears DocLines.
+///
+/// With a valid trailer and RebuildIndex 0 it prints "Reading Index" at the
+/// cursor. Otherwise (RebuildIndex -1, a file under 2,004 bytes, a damaged
+/// trailer, bytes after it) it normalises the file, prints "Building Index,
+/// Please Wait" on row 4 and each marker's entries on row 4 from column 30,
+/// and appends a trailer of the first 99 entries; IndexNames and
+/// IndexOffsets keep all of them for this run.
+///
+/// A build cut off between the normaliser's two renames (DocFile missing, its
+/// backup and temporary file there) is taken up first: the backup goes back
+/// under DocFile's name and the index is built again.
+///
+/// When DocFile cannot be opened, DocAvailable is 0, the index stays empty,
+/// nothing is shown and DocLines line 0 holds the "NO DOCUMENTATION FILE
+/// EXISTS" text. Any later file failure ends the process (ExitWithError).
+void OpenDocumentation();
+
 class IndexBuilder {
  public:
   /// Empties IndexNames and IndexOffsets and prints "Building Index, Please
   /// Wait" on row 4, then a line break.
   void Start();
-  /// The next line of the new file, as written without its CR LF.
+  /// The next line of the new file, as written without its CR LF. Inline,
+  /// as TakeText: called for every line the normaliser writes.
   void Take(std::string_view line) {
     if (stopped_) return;
     offset_ += static_cast<int64_t>(line.size()) + 2;
@@ -44,4 +68,4 @@ class IndexBuilder {
   bool stopped_ = false;  // "@@@\EOD" was met
 };
 
-#endif  // QX_DOCS_INDEX_BUILDER_H
+#endif  // QX_DOCS_INDEX_H

@@ -1,7 +1,10 @@
 // Helpers shared by the unit tests: a memory console backend with scripted
-// keys, and a temporary folder removed at the end of a test.
-#ifndef QX_TESTS_TEST_SUPPORT_H
-#define QX_TESTS_TEST_SUPPORT_H
+// keys, a temporary folder removed at the end of a test, environment
+// variables set or removed for a test, and qx_pgm's command line. The drive
+// fixture is tests/support/temp_drive.h, the documentation fixture
+// tests/support/doc_fixture.h.
+#ifndef QX_TESTS_SUPPORT_TEST_SUPPORT_H
+#define QX_TESTS_SUPPORT_TEST_SUPPORT_H
 
 #include <deque>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/key_codes.h"
 
 /// Thrown by MemoryBackend when a test's key script runs out on a read that
 /// must return a key.
@@ -38,7 +42,7 @@ class MemoryBackend : public ConsoleBackend {
     for (char c : text) keys.push_back(std::string(1, c));
   }
   /// Queues an extended key by scan code.
-  void Extended(int scan) { keys.push_back(std::string("\0", 1) + static_cast<char>(scan)); }
+  void Extended(uint8_t scan) { keys.push_back(ExtendedKeyText(scan)); }
 
   std::deque<std::string> keys;
   int presents = 0;
@@ -76,4 +80,22 @@ class ScopedEnv {
   std::string old_;
 };
 
-#endif  // QX_TESTS_TEST_SUPPORT_H
+/// Removes an environment variable for the life of the object; at the end it
+/// is as it was before, whatever was set meanwhile.
+class ScopedUnsetEnv {
+ public:
+  explicit ScopedUnsetEnv(std::string name);
+  ~ScopedUnsetEnv();
+  ScopedUnsetEnv(const ScopedUnsetEnv&) = delete;
+  ScopedUnsetEnv& operator=(const ScopedUnsetEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+/// The command line of qx_pgm with these arguments.
+void SetArguments(const std::vector<std::string>& args);
+
+#endif  // QX_TESTS_SUPPORT_TEST_SUPPORT_H

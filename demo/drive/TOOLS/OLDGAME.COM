@@ -1,1 +1,0 @@
-MZ This stands for a program written for real DOS. It cannot run here.

@@ -1,0 +1,26 @@
+# Helpers for the DOSBox tests, sourced after lib.sh's e2e_setup: building a
+# test program with nasm, and finding (and, at the end, killing) every
+# DOSBox whose configuration lies in this test's temporary folder.
+
+# dos_build NAME TARGET: assembles tests/e2e/dos/NAME.asm into TARGET.
+dos_build() {
+  nasm -f bin -o "$2" "$(dirname "${BASH_SOURCE[0]}")/dos/$1.asm" || e2e_fail "nasm failed on $1.asm"
+}
+
+# The pids of this test's DOSBox processes.
+dosbox_pids() {
+  local proc program cmdline
+  for proc in /proc/[0-9]*; do
+    program=$({ tr '\0' '\n' <"$proc/cmdline" | head -n 1; } 2>/dev/null) || continue
+    [ "${program##*/}" = dosbox ] || continue
+    cmdline=$({ tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null)
+    case "$cmdline" in *"$E2E_TMP"*) echo "${proc#/proc/}" ;; esac
+  done
+}
+
+dosbox_cleanup() {
+  local pid
+  for pid in $(dosbox_pids); do kill -9 "$pid" 2>/dev/null; done
+  e2e_cleanup
+}
+trap dosbox_cleanup EXIT

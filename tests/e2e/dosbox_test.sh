@@ -1,0 +1,110 @@
+#!/bin/bash
+# Real DOS programs (tiny ones made with nasm from tests/e2e/dos/) run in
+# DOSBox without a display. Four batch runs at once: the command tail arrives
+# byte for byte (<, >, | between quotes, a %), exit codes 0, 3 and 255 come back as
+# qx's status, files written from DOS appear in the host folders (a
+# lower-case folder, a long-named drive folder, a long-named current folder
+# and a long program name), the current directory is the DOS one, and a
+# program that waits for a key is stopped at the time limit with its
+# message; qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
+# from the menu, Ctrl-C stops DOSBox and asks the batch question, no DOSBox
+# is left; the next program's output and screen are shown before the pause,
+# and the menu comes back.
+source "$(dirname "$0")/lib.sh"
+for tool in dosbox nasm; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm)"
+    exit 77
+  fi
+done
+e2e_setup "$1"
+source "$(dirname "$0")/dosbox_lib.sh"
+
+c="$E2E_TMP/c"
+long="$E2E_TMP/My Long Drive Folder"
+mkdir -p "$c/work" "$c/Long Folder Name" "$c/TOOLS" "$long" "$E2E_TMP/home"
+dos_build args "$c/ARGS.COM"
+dos_build args "$long/verylongname.com"
+dos_build keywait "$c/KEYWAIT.COM"
+cp "$c/ARGS.COM" "$c/KEYWAIT.COM" "$c/TOOLS/"
+printf '@ECHO OFF\r\nC:\\ARGS 3 "a<b>c|d" 100%%%% "q > r" ~\r\nECHO after\r\n' > "$c/work/TAIL.BAT"
+printf '@ECHO OFF\r\nVERYLO~1 255\r\n' > "$long/CODE.BAT"
+printf '@ECHO OFF\r\nC:\\ARGS 0\r\n' > "$c/Long Folder Name/ZERO.BAT"
+printf '@ECHO OFF\r\nC:\\KEYWAIT\r\nECHO after the limit\r\n' > "$c/work/WAIT.BAT"
+
+for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
+export QX_DRIVE_C="$c" QX_DRIVE_D="$long" QXPATH='C:\' LC_ALL=C.UTF-8 TMPDIR="$E2E_TMP/tmp"
+mkdir -p "$TMPDIR"
+
+run() {  # run NAME FOLDER BATCH: qx --batch in FOLDER, output and status kept
+  (cd "$2" && "$E2E_BUILD/qx" --batch "$3" >"$E2E_TMP/$1.out" 2>&1; echo $? >"$E2E_TMP/$1.status") &
+}
+run tail "$c/work" TAIL.BAT
+run code "$long" CODE.BAT
+run zero "$c/Long Folder Name" ZERO.BAT
+QX_DOSBOX_TIMEOUT=2 run wait "$c/work" WAIT.BAT
+wait
+
+expect_run() {  # expect_run NAME STATUS TEXT...: its status, and each TEXT as a line
+  local name=$1 status=$2
+  shift 2
+  [ "$(cat "$E2E_TMP/$name.status")" = "$status" ] ||
+    e2e_fail "$name: status $(cat "$E2E_TMP/$name.status"), not $status; it said: $(cat "$E2E_TMP/$name.out")"
+  for line in "$@"; do
+    grep -qxF -- "$line" "$E2E_TMP/$name.out" || e2e_fail "$name: no line \"$line\" in: $(cat "$E2E_TMP/$name.out")"
+  done
+}
+expect_run tail 3 '[ 3 "a<b>c|d" 100% "q > r" ~]' BIOS after
+expect_run code 255 '[ 255]'
+expect_run zero 0 '[ 0]'
+expect_run wait 1 'Waiting for a key' 'after the limit' \
+  'C:\KEYWAIT.COM was stopped after 2 s: without a display DOSBox has no keyboard, so a program that waits for a key never ends (QX_DOSBOX_TIMEOUT sets the limit)'
+[ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
+[ "$(cat "$long/HERE.TXT")" = ' 255' ] || e2e_fail "no HERE.TXT in the long-named drive folder"
+[ "$(cat "$c/Long Folder Name/HERE.TXT")" = ' 0' ] || e2e_fail "no HERE.TXT in the long-named current folder"
+[ -z "$(ls -A "$TMPDIR")" ] || e2e_fail "runs left files behind: $(ls -A "$TMPDIR")"
+[ -z "$(dosbox_pids)" ] || e2e_fail "a DOSBox was left running"
+
+# qx killed outright: DOSBox goes too, and the next run removes what was left.
+(cd "$c/work" && exec "$E2E_BUILD/qx" --batch WAIT.BAT >/dev/null 2>&1) &
+qx_pid=$!
+has_dosbox() { [ -n "$(dosbox_pids)" ]; }
+no_dosbox() { [ -z "$(dosbox_pids)" ]; }
+e2e_wait_until has_dosbox
+{ kill -KILL "$qx_pid" && wait "$qx_pid"; } 2>/dev/null
+e2e_wait_until no_dosbox
+[ -n "$(ls -A "$TMPDIR")" ] || e2e_fail "the killed run's folder is already gone"
+
+# The menu road.
+status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
+e2e_wait_for "$status_line"
+e2e_wait_for "KEYWAIT"
+e2e_keys Right Enter
+e2e_wait_for "Run KEYWAIT"
+e2e_keys Enter
+e2e_wait_for "C:\\TOOLS\\KEYWAIT.COM is still running in DOSBox without a display"
+[ -n "$(dosbox_pids)" ] || e2e_fail "no DOSBox runs the program"
+e2e_keys C-c
+e2e_wait_for "Terminate batch job (Y/N)?"
+[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-C left DOSBox running"
+e2e_keys n
+e2e_wait_for "Press any key to continue . . ."
+e2e_keys Space
+e2e_wait_for "$status_line"
+e2e_keys Enter
+e2e_wait_for "Run ARGS"
+e2e_text '7 50% <x>'
+e2e_keys Enter
+e2e_wait_for "Press any key to continue . . ."
+e2e_wait_for "7 50% <x>]"
+e2e_wait_for "BIOS"
+e2e_keys Space
+e2e_wait_for "$status_line"
+e2e_keys Escape
+status=$(e2e_wait_exit)
+[ "$status" = 0 ] || e2e_fail "qx ended with status $status"
+[ -z "$(dosbox_pids)" ] || e2e_fail "a DOSBox was left running"
+[ -z "$(ls -A "$TMPDIR")" ] || e2e_fail "runs left files behind: $(ls -A "$TMPDIR")"
+e2e_pass

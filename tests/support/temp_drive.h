@@ -1,0 +1,56 @@
+// The drive fixture of the unit tests: a fresh temporary folder mapped as
+// DOS drives, with every other QX_DRIVE_* variable removed and the working
+// directory (and so the current DOS drive and directory) inside it. All is
+// put back when it goes: the variables, the working directory, the drives.
+#ifndef QX_TESTS_SUPPORT_TEMP_DRIVE_H
+#define QX_TESTS_SUPPORT_TEMP_DRIVE_H
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/dos_error.h"
+#include "tests/support/test_support.h"
+
+class TempDrive {
+ public:
+  /// Drive C: is the temporary folder; the working directory is `work`
+  /// below it (its root when empty).
+  explicit TempDrive(const std::string& work = "") : TempDrive({{'C', ""}}, work) {}
+  /// Each drive letter is the folder below the temporary folder given with it
+  /// ("" for the temporary folder itself), made when missing; the working
+  /// directory is `work` below the temporary folder.
+  TempDrive(std::initializer_list<std::pair<char, const char*>> drives, const std::string& work);
+  ~TempDrive();
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
+
+  /// What InitDrives gave when the drives were set up.
+  DosError init() const { return init_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
+  /// The host path of `name` below the temporary folder.
+  std::string Host(const std::string& name) const { return (dir_.path() / name).string(); }
+  /// Writes a file below the temporary folder (folders made as needed).
+  void Write(const std::string& name, const std::string& bytes = "x") const {
+    dir_.Write(name, bytes);
+  }
+  /// Writes a file and sets its mode.
+  void WriteMode(const std::string& name, const std::string& bytes, mode_t mode) const;
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+  /// Makes a folder below the temporary folder.
+  void Folder(const std::string& name) const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path old_cwd_;
+  std::vector<std::unique_ptr<ScopedUnsetEnv>> unset_;
+  std::vector<std::unique_ptr<ScopedEnv>> set_;
+  DosError init_ = DosError::kNone;
+};
+
+#endif  // QX_TESTS_SUPPORT_TEMP_DRIVE_H
