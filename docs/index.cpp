@@ -16,6 +16,7 @@
 #include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
+#include "host/process.h"
 
 namespace {
 
@@ -57,6 +58,13 @@ bool TakeIndexFromTrailer() {
   return true;
 }
 
+// The backup's and the temporary file's names: the documentation file's with
+// its extension (the last four characters) replaced.
+Text Sibling(std::string_view extension) {
+  const Text& doc = Menu.DocFile;
+  return doc.substr(0, doc.size() >= 4 ? doc.size() - 4 : 0) + Text(extension);
+}
+
 // Normalises the file and indexes every marker of its indexed part in the
 // same pass, appends the trailer and leaves the file open for reading.
 void BuildIndex() {
@@ -71,13 +79,12 @@ void BuildIndex() {
   CheckOrExit(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)), Menu.DocFile);
   CheckOrExit(CloseChannel(kDocChannel), Menu.DocFile);
   OpenForReading();
-}
-
-// The backup's and the temporary file's names: the documentation file's with
-// its extension (the last four characters) replaced.
-Text Sibling(std::string_view extension) {
-  const Text& doc = Menu.DocFile;
-  return doc.substr(0, doc.size() >= 4 ? doc.size() - 4 : 0) + Text(extension);
+  // The build's own lines on the screen are drawn over by the menu at once,
+  // and the file was rewritten: the user hears of it as the menu ends.
+  const size_t programs = Menu.IndexNames.size() / kEntryWidth;
+  AddEndNotice("indexed " + Menu.DocFile + " (" + std::to_string(programs) +
+               (programs == 1 ? " program" : " programs") + "); its previous version is kept as " +
+               Sibling(".BAK"));
 }
 
 // A build cut off between its two renames (the process killed there) left

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "host/dos_channels.h"
 #include "host/dos_names.h"
@@ -23,6 +25,7 @@ struct {
   void (*exit_hook)() = nullptr;
   int32_t text_budget = kDefaultTextBudget;
   int32_t text_in_use = 0;
+  std::vector<std::string> end_notices;
 } g_process;
 
 }  // namespace
@@ -77,6 +80,8 @@ void ReportError(std::string_view message) {
                static_cast<int>(message.size()), message.data());
 }
 
+void AddEndNotice(std::string line) { g_process.end_notices.push_back(std::move(line)); }
+
 namespace {
 
 // What every way out does first: pending writes out, the terminal back.
@@ -90,6 +95,8 @@ void BeforeTheEnd() {
 
 void EndProcess(int status, std::string_view message) {
   BeforeTheEnd();
+  for (const std::string& notice : g_process.end_notices) ReportError(notice);
+  g_process.end_notices.clear();
   if (!message.empty()) ReportError(message);
   std::exit(status);
 }

@@ -33,10 +33,15 @@ void RunExitHook();
 /// Prints "program: message" on standard error (ProgramName first).
 void ReportError(std::string_view message);
 
+/// Keeps a line for the user that EndProcess prints (as ReportError does)
+/// once the terminal is restored, after the screen the menu leaves behind:
+/// printed while the menu shows, it would be drawn over or cleared away.
+void AddEndNotice(std::string line);
+
 /// Ends the process, the one way out of both programs: closes every channel
 /// (writing what is pending), runs the exit hook (the terminal restored),
-/// flushes standard output, reports `message` (ReportError) when it is not
-/// empty, and exits with `status`.
+/// flushes standard output, prints the notices (AddEndNotice), reports
+/// `message` (ReportError) when it is not empty, and exits with `status`.
 [[noreturn]] void EndProcess(int status = 0, std::string_view message = {});
 
 /// Ends the process by the signal `sig` after the same steps: the signal is

@@ -146,6 +146,9 @@ int RunQx(int argc, char** argv) {
 
   Command batch;
   std::vector<std::string> batch_args;
+  // What was set up in the home, said when qx ends: the menu covers the
+  // screen at once and clears it as it ends.
+  std::string home_notice;
   size_t first_arg = 0;
   if (batch_mode) {
     std::string zero;
@@ -161,8 +164,9 @@ int RunQx(int argc, char** argv) {
       ReportError(error);
       return 1;
     }
-    if (!made.empty()) ReportError(made);
+    home_notice = made;
     if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", &batch, &error)) {
+      if (!home_notice.empty()) ReportError(home_notice);
       ReportError(error);
       return 1;
     }
@@ -171,6 +175,7 @@ int RunQx(int argc, char** argv) {
   for (size_t i = first_arg; i < args.size(); ++i) {
     std::string dos_arg;
     if (!DosArgument(args[i], &dos_arg, &error)) {
+      if (!home_notice.empty()) ReportError(home_notice);
       ReportError(error);
       return 1;
     }
@@ -185,5 +190,7 @@ int RunQx(int argc, char** argv) {
     Command menu_batch = host.FindCommand(home_dir + "QX.BAT");
     if (menu_batch.kind == Command::Kind::kBatch) interpreter.SetMenuBatch(menu_batch.host_path);
   }
-  return interpreter.RunBatch(batch, std::move(batch_args));
+  int status = interpreter.RunBatch(batch, std::move(batch_args));
+  if (!home_notice.empty()) ReportError(home_notice);
+  return status;
 }

@@ -1,7 +1,9 @@
 // Choosing and setting up the menu's home directory.
 #include "shell/home.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,59 @@ std::string RealFolder(const std::string& path) {
   std::error_code failed;
   std::filesystem::path real = std::filesystem::canonical(path, failed);
   return failed ? std::string() : real.string();
+}
+
+// The host name in `dir` (ending in "/") that the DOS name `name` stands
+// for, matched without regard to case, links that lead nowhere included
+// (the DOS search skips them); "" when there is none.
+std::string HostEntry(const std::string& dir, const char* name) {
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return {};
+  std::string found;
+  while (const struct dirent* entry = ::readdir(folder)) {
+    if (::strcasecmp(entry->d_name, name) == 0) {
+      found = dir + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return found;
+}
+
+// What becomes of an existing QX_PGM.EXE link at a start.
+enum class MenuLink {
+  kKept,       // it leads to this qx's menu, or is not ours to change
+  kDangling,   // it leads nowhere (the build it named is gone)
+  kOtherMenu,  // it leads to another build's or install's qx_pgm
+};
+
+MenuLink CheckMenuLink(const std::string& link, const std::string& menu_program,
+                       bool batch_beside) {
+  std::error_code failed;
+  const bool leads_somewhere = std::filesystem::exists(link, failed);
+  if (failed) return MenuLink::kKept;
+  if (!leads_somewhere) return batch_beside ? MenuLink::kKept : MenuLink::kDangling;
+  if (menu_program.empty()) return MenuLink::kKept;
+  std::filesystem::path target = std::filesystem::read_symlink(link, failed);
+  if (failed || target.filename() != "qx_pgm") return MenuLink::kKept;
+  bool same = std::filesystem::equivalent(link, menu_program, failed);
+  return failed || same ? MenuLink::kKept : MenuLink::kOtherMenu;
+}
+
+// Points the link `link` at `menu_program` in one step: a new link beside
+// it is renamed over it, so QX_PGM.EXE is never missing meanwhile.
+bool RelinkMenu(const std::string& host_dir, const std::string& link,
+                const std::string& menu_program) {
+  const std::string fresh = host_dir + ".QX_PGM.EXE.new";
+  ::unlink(fresh.c_str());
+  if (::symlink(menu_program.c_str(), fresh.c_str()) != 0) return false;
+  if (::rename(fresh.c_str(), link.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(fresh.c_str());
+    errno = saved;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -140,14 +195,40 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
     return false;
   }
 
-  bool need_menu = !FileExists(home_dir + "QX_PGM.COM") && !FileExists(home_dir + "QX_PGM.EXE") &&
-                   !FileExists(home_dir + "QX_PGM.BAT");
-  if (need_menu && menu_program.empty()) {
+  std::string host_dir = folder.host_path;
+  if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
+  const std::string where = host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
+
+  // QX_PGM.EXE, when qx made it, is a link to the qx_pgm installed beside
+  // qx, and is checked at every start: a link into a build folder that has
+  // since gone, or to another build's qx_pgm, is pointed at this one. A
+  // QX_PGM.COM (found first), a regular QX_PGM.EXE (a copy the user put
+  // there: qx never copies) and a link to a program of another name are the
+  // user's own and stay. So does a dangling link beside a QX_PGM.BAT, which
+  // is what runs then.
+  const bool have_com = FileExists(home_dir + "QX_PGM.COM");
+  const bool have_bat = FileExists(home_dir + "QX_PGM.BAT");
+  const std::string exe = have_com ? std::string() : HostEntry(host_dir, "QX_PGM.EXE");
+  struct stat exe_info {};
+  const bool exe_is_link = !exe.empty() && ::lstat(exe.c_str(), &exe_info) == 0 &&
+                           S_ISLNK(exe_info.st_mode);
+  MenuLink link_state =
+      exe_is_link ? CheckMenuLink(exe, menu_program, have_bat) : MenuLink::kKept;
+  const bool need_menu = !have_com && exe.empty() && !have_bat;
+  const bool relink = link_state != MenuLink::kKept;
+  if ((need_menu || relink) && menu_program.empty()) {
     *error = "cannot find qx_pgm, the menu program, next to this qx; install both together";
     return false;
   }
-  std::string host_dir = folder.host_path;
-  if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
+  std::string old_target;
+  if (relink) {
+    std::error_code ignored;
+    old_target = std::filesystem::read_symlink(exe, ignored).string();
+    if (!RelinkMenu(host_dir, exe, menu_program)) {
+      *error = DosErrorMessage(DosErrorFromErrno(errno), home_dir + "QX_PGM.EXE");
+      return false;
+    }
+  }
   if (need_menu && ::symlink(menu_program.c_str(), (host_dir + "QX_PGM.EXE").c_str()) != 0) {
     *error = DosErrorMessage(DosErrorFromErrno(errno), home_dir + "QX_PGM.EXE");
     return false;
@@ -160,11 +241,16 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
     return false;
   }
   bool made_batch = batch == QxBatPrepared::kCreated;
-  if (!made_batch && !need_menu) return true;
   std::string what = made_batch && need_menu ? "QX.BAT and QX_PGM.EXE"
                      : made_batch            ? "QX.BAT"
-                                             : "QX_PGM.EXE";
-  *made =
-      "set up " + what + " in " + host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
+                     : need_menu             ? "QX_PGM.EXE"
+                                             : "";
+  if (!what.empty()) *made = "set up " + what + " in " + where;
+  if (relink) {
+    if (!made->empty()) *made += "; ";
+    *made += "QX_PGM.EXE in " + where + " linked to " + old_target +
+             (link_state == MenuLink::kDangling ? ", which is gone" : ", another qx_pgm") +
+             "; it now links to " + menu_program;
+  }
   return true;
 }

@@ -47,7 +47,11 @@ std::string MenuProgramNextToSelf();
 /// and QX_PGM: QX.BAT as PrepareQxBat (host/qx_bat.h) leaves it, in its quiet
 /// form for this home when it is missing or is one the menu wrote, and
 /// QX_PGM.EXE a link to `menu_program` when no QX_PGM.COM, .EXE or .BAT is
-/// there. `made` gets one line saying what was set up, "" when nothing was.
+/// there. A QX_PGM.EXE link that leads nowhere (and no QX_PGM.BAT would run
+/// instead), or to a file named qx_pgm other than `menu_program`, is pointed
+/// at `menu_program`; a regular file, a link to a program of another name
+/// and anything beside a QX_PGM.COM stay as they are. `made` gets one line
+/// saying what was set up or put right, "" when nothing was.
 /// False with a message when the folder does not exist, `menu_program` is
 /// not there, or a file cannot be written (nothing is left half written).
 bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std::string* made,

@@ -128,6 +128,81 @@ TEST(ShellHome, FirstRunSetsUpQxBatAndTheMenuLink) {
   EXPECT_TRUE(std::filesystem::is_symlink(drive.path() / "QX/QX_PGM.EXE"));
 }
 
+// At every start the QX_PGM.EXE link is checked: one that leads nowhere (its
+// build folder removed) or to another build's qx_pgm is pointed at this one;
+// what the user put there stays.
+TEST(ShellHome, TheMenuLinkIsPutRightAtEveryStart) {
+  enum class Entry { kLink, kFile };
+  struct Case {
+    const char* name;
+    const char* host_name;  // QX_PGM.EXE as it is in the folder
+    Entry entry;
+    const char* target;     // under the drive; "" for none
+    const char* beside;     // another file in the home, "" for none
+    bool relinked;
+    const char* made_holds;
+  };
+  const Case cases[] = {
+      {"dangling", "QX_PGM.EXE", Entry::kLink, "gone/qx_pgm", "", true, "which is gone"},
+      {"another build", "QX_PGM.EXE", Entry::kLink, "old/qx_pgm", "", true, "another qx_pgm"},
+      {"lower case", "qx_pgm.exe", Entry::kLink, "gone/qx_pgm", "", true, "which is gone"},
+      {"this build", "QX_PGM.EXE", Entry::kLink, "bin/qx_pgm", "", false, ""},
+      {"a copy", "QX_PGM.EXE", Entry::kFile, "", "", false, ""},
+      {"own program", "QX_PGM.EXE", Entry::kLink, "old/mymenu", "", false, ""},
+      {"dangling, batch runs", "QX_PGM.EXE", Entry::kLink, "gone/qx_pgm", "QX_PGM.BAT", false, ""},
+      {"dangling, COM runs", "QX_PGM.EXE", Entry::kLink, "gone/qx_pgm", "QX_PGM.COM", false, ""},
+  };
+  for (const Case& c : cases) {
+    TempDrive drive;
+    std::filesystem::create_directories(drive.path() / "QX");
+    drive.WriteMode("bin/qx_pgm", "#!/bin/sh\n", 0755);
+    drive.WriteMode("old/qx_pgm", "#!/bin/sh\n", 0755);
+    drive.WriteMode("old/mymenu", "#!/bin/sh\n", 0755);
+    drive.Write("QX/QX.BAT", QxBatQuietForm("C:\\QX\\"));
+    if (*c.beside) drive.WriteMode(std::string("QX/") + c.beside, "#!/bin/sh\n", 0755);
+    const std::filesystem::path entry = drive.path() / "QX" / c.host_name;
+    if (c.entry == Entry::kLink)
+      std::filesystem::create_symlink(drive.Host(c.target), entry);
+    else
+      drive.WriteMode(std::string("QX/") + c.host_name, "MINE", 0755);
+
+    std::string made, error;
+    ASSERT_TRUE(SetUpHome("C:\\QX\\", drive.Host("bin/qx_pgm"), &made, &error))
+        << c.name << ": " << error;
+    if (c.entry == Entry::kFile) {
+      EXPECT_EQ(drive.Read(std::string("QX/") + c.host_name), "MINE") << c.name;
+    } else {
+      EXPECT_EQ(std::filesystem::read_symlink(entry),
+                c.relinked ? drive.Host("bin/qx_pgm") : drive.Host(c.target))
+          << c.name;
+    }
+    if (*c.made_holds) {
+      EXPECT_NE(made.find(c.made_holds), std::string::npos) << c.name << ": " << made;
+      EXPECT_NE(made.find("now links to " + drive.Host("bin/qx_pgm")), std::string::npos) << made;
+    } else {
+      EXPECT_EQ(made, "") << c.name;
+    }
+    // Only the one entry: no second link beside a lower-case one, no
+    // temporary link left over.
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(drive.path() / "QX")) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, *c.beside ? 3u : 2u) << c.name;
+  }
+
+  // A dangling link and no qx_pgm beside this qx: the error names what is
+  // missing, and the link stays as it was.
+  TempDrive drive;
+  std::filesystem::create_directories(drive.path() / "QX");
+  std::filesystem::create_symlink(drive.Host("gone/qx_pgm"), drive.path() / "QX/QX_PGM.EXE");
+  std::string made, error;
+  EXPECT_FALSE(SetUpHome("C:\\QX\\", "", &made, &error));
+  EXPECT_NE(error.find("cannot find qx_pgm"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::read_symlink(drive.path() / "QX/QX_PGM.EXE"), drive.Host("gone/qx_pgm"));
+}
+
 TEST(ShellHome, SetUpFailuresLeaveNothingHalfDone) {
   TempDrive drive;
   std::filesystem::create_directories(drive.path() / "QX");

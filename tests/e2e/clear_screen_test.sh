@@ -3,7 +3,8 @@
 # alternate screen, and the screen it clears on its way out must be the one
 # that stays. After Enter the program's output starts at the top, below
 # nothing of the shell's lines from before `qx`; after Esc the screen is
-# clean; the scroll-back keeps both. An error on the way out stays readable.
+# clean but for the notice of what the first run set up; the scroll-back
+# keeps both. An error on the way out stays readable.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 
@@ -46,7 +47,10 @@ e2e_wait_for "$status_line"
 e2e_keys Escape
 status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "qx ended with status $status"
-rows_blank_from 1 || e2e_fail "Esc did not leave a clean screen"
+# Clean but for what this first run set up, said after the clear.
+[ "$(row_text 1)" = "qx: set up QX.BAT and QX_PGM.EXE in $drive/data/qx (Q:\\)" ] ||
+  e2e_fail "the set-up notice is not on row 1 after Esc"
+rows_blank_from 2 || e2e_fail "Esc did not leave a clean screen"
 history=$(e2e_screen -S -100)
 grep -qF "OLD-SHELL-LINE" <<<"$history" || e2e_fail "the scroll-back lost the shell's lines"
 grep -qF "SHOW ran" <<<"$history" || e2e_fail "the scroll-back lost the program's output"

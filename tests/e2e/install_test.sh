@@ -2,15 +2,31 @@
 # An installed qx for a new user with nothing set: no QXPATH, no drive
 # letters (C: is the host root), a home folder that has never seen qx. `qx`
 # on an absolute host folder sets up its home, shows the menu of that folder,
-# runs a program from it, and Esc ends it.
+# runs a program from it, and Esc ends it, saying what it set up. Once that
+# install is gone, another one's qx puts the home's link right and says that
+# it indexed the documentation; uninstall removes what install put in place,
+# and the Debian package holds the programs and the man page.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 
+# Installed as the one component every rule is in, so the list of what was
+# installed goes to install_manifest_Unspecified.txt, not over the
+# install_manifest.txt of an install of the user's own from this build.
+install_to() {
+  cmake --install "$E2E_BUILD" --prefix "$1" --component Unspecified >/dev/null ||
+    e2e_fail "cmake --install failed"
+}
 prefix="$E2E_TMP/prefix"
-cmake --install "$E2E_BUILD" --prefix "$prefix" >/dev/null || e2e_fail "cmake --install failed"
+install_to "$prefix"
 for file in bin/qx bin/qx_pgm share/man/man1/qx.1; do
   [ -e "$prefix/$file" ] || e2e_fail "not installed: $file"
 done
+for program in qx qx_pgm; do
+  nm "$prefix/bin/$program" 2>&1 | grep -q "no symbols" || e2e_fail "installed $program is not stripped"
+done
+
+# The screen, wrapped lines joined, holds TEXT.
+screen_has() { e2e_screen -J | grep -qF -- "$1"; }
 
 tools="$E2E_TMP/my tools"
 mkdir -p "$tools" "$E2E_TMP/home"
@@ -39,4 +55,46 @@ e2e_wait_for "Esc=exit, Arrows=change pgm"
 e2e_keys Escape
 status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "qx ended with status $status"
+e2e_wait_until screen_has "qx: set up QX.BAT and QX_PGM.EXE in $HOME/.local/share/qx (Q:\\)"
+
+# The first install removed, another one's qx: the link that led into it is
+# pointed at the new qx_pgm (it used to fail with "File already exists"), and
+# the documentation file it indexes is named as the menu ends.
+other="$E2E_TMP/other"
+install_to "$other"
+rm -rf "$prefix"
+docs="$E2E_TMP/docs"
+mkdir -p "$docs"
+cp "$tools/hello.exe" "$docs/HELLO.EXE"
+printf '@@@HELLO\r\nSays hello.\r\n' > "$docs/DOCS.QXD"
+tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+rm -f "$E2E_TMP/status"
+e2e_start "'$other/bin/qx' '$docs'"
+e2e_wait_for "Says hello."
+e2e_keys Escape
+status=$(e2e_wait_exit)
+[ "$status" = 0 ] || e2e_fail "the second install's qx ended with status $status"
+e2e_wait_until screen_has "QX_PGM.EXE in $HOME/.local/share/qx (Q:\\) linked to $prefix/bin/qx_pgm, which is gone; it now links to $other/bin/qx_pgm"
+e2e_wait_until screen_has "\\DOCS\\DOCS.QXD (1 program); its previous version is kept as"
+[ "$(readlink "$HOME/.local/share/qx/QX_PGM.EXE")" = "$other/bin/qx_pgm" ] ||
+  e2e_fail "QX_PGM.EXE was not pointed at the second install"
+[ -f "$docs/DOCS.BAK" ] || e2e_fail "no DOCS.BAK beside the indexed DOCS.QXD"
+
+# The way back: uninstall (what `make uninstall` runs, on this install's
+# list) removes what the last install put there.
+cmake -DMANIFEST="$E2E_BUILD/install_manifest_Unspecified.txt" \
+  -P "$(dirname "$0")/../../cmake/uninstall.cmake" >/dev/null || e2e_fail "uninstall failed"
+left=$(find "$other" -type f -o -type l)
+[ -z "$left" ] || e2e_fail "uninstall left: $left"
+
+# The Debian package, built where the tests may write, holds both programs
+# and the man page.
+if command -v dpkg-deb >/dev/null; then
+  cpack --config "$E2E_BUILD/CPackConfig.cmake" -B "$E2E_TMP/package" >/dev/null ||
+    e2e_fail "cpack failed"
+  contents=$(dpkg-deb -c "$E2E_TMP"/package/qx_*.deb) || e2e_fail "no Debian package was made"
+  for file in ./usr/bin/qx ./usr/bin/qx_pgm ./usr/share/man/man1/qx.1; do
+    grep -qF " $file" <<<"$contents" || e2e_fail "the package lacks $file"
+  done
+fi
 e2e_pass

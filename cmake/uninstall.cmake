@@ -1,0 +1,26 @@
+# Removes the files listed in MANIFEST (install_manifest.txt, one installed
+# path a line, as cmake --install wrote them), each with $ENV{DESTDIR} before
+# it as at install time. Folders are left: they may hold other files.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} is missing "
+                      "(cmake --install writes it into the build folder)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(failed "")
+foreach(file IN LISTS installed)
+  set(path "$ENV{DESTDIR}${file}")
+  if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+    file(REMOVE "${path}")
+    if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+      list(APPEND failed "${path}")
+    else()
+      message(STATUS "Removed: ${path}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${path}")
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed "\n  " failed_text)
+  message(FATAL_ERROR "could not remove:\n  ${failed_text}")
+endif()
