@@ -347,13 +347,13 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
 
 void RunDel(BatchSession& session, const CommandWord& command) {
   Parameters params = ParametersOf(command.tail);
-  if (!SwitchesKnown(session, params, {"/P", "/Q"})) return;
+  if (!SwitchesKnown(session, params, {})) return;
   if (!CountFits(session, params, 1, 1)) return;
   std::string pattern = params.words[0];
   if (IsFolder(pattern)) pattern = (pattern.back() == '\\' ? pattern : pattern + "\\") + "*.*";
   NameAndFolder split = SplitAtName(pattern);
   std::string name = UpperDos(split.name);
-  if ((name == "*.*" || name == "*") && !params.Has("/Q")) {
+  if (name == "*.*" || name == "*") {
     session.Out(kDeleteAllPrompt);
     for (;;) {
       int key = session.ReadKey();

@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"DelWildcardsRefusesReadOnly",
                  {{"A.TXT", "a"}, {"B.TXT", "b"}, {"RO.TXT", "r"}, {"K.DAT", "k"}, {"SUB/", ""},
                   {"SUB/S.TXT", "s"}},
-                 {"DEL *.TXT", "ERASE NOPE.*", "DEL", "DEL SUB", "ECHO y | DEL SUB\\*.*"},
+                 {"DEL *.TXT", "ERASE NOPE.*", "DEL", "DEL SUB", "ECHO y | DEL SUB\\*.*", "DEL /P K.DAT"},
                  "Access denied\nFile not found\n" + std::string(kRequiredParameterMissing) +
-                     "\n" + kAll + "N\n" + kAll + "Y\n",
+                     "\n" + kAll + "N\n" + kAll + "Y\nInvalid switch - /P\n",
                  {{"K.DAT", "k"}, {"RO.TXT", "r"}, {"SUB/", ""}},
                  {"RO.TXT"}},
         FileCase{"RenameWildcardsTheDosWay",
