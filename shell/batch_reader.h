@@ -23,6 +23,9 @@ class LineReader {
   virtual ~LineReader() = default;
   /// The next line, without its line end.
   virtual ReadResult ReadNext(std::string* line) = 0;
+  /// The next line read is the first one again (GOTO looks for its label
+  /// from the top).
+  virtual void Rewind() = 0;
 };
 
 /// Reads a host file line by line at a remembered byte offset, re-opening it
@@ -36,6 +39,7 @@ class BatchFileReader : public LineReader {
  public:
   explicit BatchFileReader(std::string host_path, int64_t offset = 0);
   ReadResult ReadNext(std::string* line) override;
+  void Rewind() override { offset_ = 0; }
 
   /// The byte offset, counted from 0, at which the next line starts.
   int64_t offset() const { return offset_; }

@@ -14,6 +14,7 @@
 #include "host/dos_paths.h"
 #include "host/process.h"
 #include "shell/home.h"
+#include "shell/environment.h"
 #include "shell/interpreter.h"
 #include "shell/real_host.h"
 
@@ -182,10 +183,12 @@ int RunQx(int argc, char** argv) {
   }
 
   RealShellHost host;
-  Interpreter interpreter(&host);
+  Interpreter interpreter(&host, Environment::FromProcess());
   if (have_home) {
     Command menu = host.FindCommand(home_dir + "QX_PGM");
     if (menu.kind == Command::Kind::kHostProgram) interpreter.SetMenuProgram(menu.host_path);
+    Command menu_batch = host.FindCommand(home_dir + "QX.BAT");
+    if (menu_batch.kind == Command::Kind::kBatch) interpreter.SetMenuBatch(menu_batch.host_path);
   }
   int status = interpreter.RunBatch(batch, std::move(batch_args));
   if (!home_notice.empty()) ReportError(home_notice);

@@ -57,8 +57,20 @@ int ReadExecFailure(int fd) {
   return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
 }
 
-ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::string>& args) {
-  ProgramEnd end;
+namespace {
+
+// A program forked and, unless `error` says otherwise, executed.
+struct Started {
+  pid_t pid = -1;
+  std::string error;
+};
+
+// Forks and executes one program with `input` and `output` (-1: this
+// process's own) as its standard input and output. The child reports a
+// failed exec through a close-on-exec pipe.
+Started StartOne(const std::string& host_path, const std::vector<std::string>& args, int input,
+                 int output) {
+  Started started;
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   if (argv.empty()) argv.push_back(const_cast<char*>(host_path.c_str()));
@@ -66,17 +78,16 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    end.error = std::strerror(errno);
-    return end;
+    started.error = std::strerror(errno);
+    return started;
   }
   std::fflush(nullptr);
-  IgnoreInterrupts ignore;
   pid_t pid = ::fork();
   if (pid < 0) {
-    end.error = std::strerror(errno);
+    started.error = std::strerror(errno);
     ::close(report[0]);
     ::close(report[1]);
-    return end;
+    return started;
   }
   if (pid == 0) {
     // Ignored signals stay ignored across exec: give the program its own.
@@ -84,17 +95,29 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
     ::signal(SIGQUIT, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
     ::close(report[0]);
-    ::execv(host_path.c_str(), argv.data());
+    bool moved = (input < 0 || ::dup2(input, STDIN_FILENO) >= 0) &&
+                 (output < 0 || ::dup2(output, STDOUT_FILENO) >= 0);
+    if (moved) ::execv(host_path.c_str(), argv.data());
     ReportExecFailure(report[1]);
   }
   ::close(report[1]);
   int failure = ReadExecFailure(report[0]);
+  started.pid = pid;
+  if (failure != 0) started.error = std::strerror(failure);
+  return started;
+}
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+ProgramEnd WaitFor(const Started& started) {
+  ProgramEnd end;
+  if (started.pid < 0) {
+    end.error = started.error;
+    return end;
   }
-  if (failure != 0) {
-    end.error = std::strerror(failure);
+  int status = 0;
+  while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!started.error.empty()) {
+    end.error = started.error;
     return end;
   }
   end.started = true;
@@ -106,4 +129,39 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
     end.status = 128 + WTERMSIG(status);
   }
   return end;
+}
+
+}  // namespace
+
+ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::string>& args) {
+  IgnoreInterrupts ignore;
+  return WaitFor(StartOne(host_path, args, -1, -1));
+}
+
+std::vector<ProgramEnd> RunHostPrograms(const std::vector<HostLaunch>& launches) {
+  IgnoreInterrupts ignore;
+  std::vector<Started> started;
+  int carried = -1;  // the read end of the pipe from the program before
+  for (const HostLaunch& launch : launches) {
+    int input = carried >= 0 ? carried : launch.input;
+    int pipe_ends[2] = {-1, -1};
+    int output = launch.output;
+    if (output == kHostPipeToNext) {
+      if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        pipe_ends[0] = pipe_ends[1] = -1;
+        output = -1;
+      } else {
+        output = pipe_ends[1];
+      }
+    }
+    started.push_back(StartOne(launch.host_path, launch.args, input, output));
+    // Both ends are the children's now: the reader must see the writer end.
+    if (carried >= 0) ::close(carried);
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    carried = pipe_ends[0];
+  }
+  if (carried >= 0) ::close(carried);
+  std::vector<ProgramEnd> ends;
+  for (const Started& one : started) ends.push_back(WaitFor(one));
+  return ends;
 }

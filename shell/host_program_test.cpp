@@ -3,7 +3,9 @@
 // Ctrl-C told apart, and a program the host cannot start.
 #include "shell/host_program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/temp_drive.h"
 
@@ -53,6 +55,40 @@ TEST(ShellHostProgram, TheHostCannotStartIt) {
   ProgramEnd end = RunHostProgram(script, {"BAD"});
   EXPECT_FALSE(end.started);
   EXPECT_EQ(end.error, "No such file or directory");
+}
+
+// A pipe of three programs runs them at once: the first writes more than a
+// pipe holds before the last reads anything. The first reads a file, the
+// last writes one; each status comes back in order, one that cannot start
+// among them too.
+TEST(ShellHostProgram, PipeStagesRunAtOnce) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i % 7) + "\n";
+  dir.Write("in.txt", big);
+  dir.Write("bad.exe", "#!/nonexistent/interpreter\n");
+  ::chmod((dir.path() / "bad.exe").c_str(), 0755);
+  int input = ::open((dir.path() / "in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  int output = ::open((dir.path() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(input, 0);
+  ASSERT_GE(output, 0);
+  std::vector<ProgramEnd> ends = RunHostPrograms({
+      {"/bin/cat", {"cat"}, input, kHostPipeToNext},
+      {"/usr/bin/sort", {"sort", "-u"}, -1, kHostPipeToNext},
+      {"/bin/sh", {"sh", "-c", "tr a-z A-Z; exit 4"}, -1, output},
+  });
+  ::close(input);
+  ::close(output);
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_EQ(ends[0].status, 0);
+  EXPECT_EQ(ends[2].status, 4);
+  EXPECT_EQ(dir.Read("out.txt"), "LINE 0\nLINE 1\nLINE 2\nLINE 3\nLINE 4\nLINE 5\nLINE 6\n");
+
+  ends = RunHostPrograms({{(dir.path() / "bad.exe").string(), {"BAD"}, -1, kHostPipeToNext},
+                          {"/bin/cat", {"cat"}, -1, -1}});
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_FALSE(ends[0].started);
+  EXPECT_TRUE(ends[1].started);  // it saw the end of its input, not a hang
 }
 
 }  // namespace

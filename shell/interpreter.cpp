@@ -4,32 +4,20 @@
 // top. Each line is read through its batch file's LineReader only when it is
 // its turn, so a batch file rewritten by a program it started is read on
 // from where that program's line ended.
+#include "host/dos_names.h"
 #include "shell/interpreter.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
-#include "host/dos_names.h"
+#include "host/dos_paths.h"
 #include "shell/messages.h"
+#include "shell/redirection.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// The first word of `text` and what follows it after one blank or tab, as
-// DOS hands a command its tail.
-std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
-  size_t end = 0;
-  while (end < text.size() && !IsBlank(text[end])) ++end;
-  std::string_view word = text.substr(0, end);
-  std::string_view tail = end < text.size() ? text.substr(end + 1) : std::string_view();
-  return {word, tail};
-}
 
 std::vector<std::string> ArgumentsOf(std::string_view word, std::string_view tail) {
   std::vector<std::string> args{std::string(word)};
@@ -37,31 +25,27 @@ std::vector<std::string> ArgumentsOf(std::string_view word, std::string_view tai
   return args;
 }
 
-}  // namespace
-
-std::string SubstituteArguments(std::string_view line, const std::vector<std::string>& args) {
-  std::string out;
-  out.reserve(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c != '%' || i + 1 == line.size()) {
-      out.push_back(c);
-      continue;
-    }
-    char next = line[i + 1];
-    if (next == '%') {
-      out.push_back('%');
-      ++i;
-    } else if (next >= '0' && next <= '9') {
-      size_t n = static_cast<size_t>(next - '0');
-      if (n < args.size()) out += args[n];
-      ++i;
-    } else {
-      out.push_back(c);
-    }
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // a full disk: DOS too drops what does not fit
+    text.remove_prefix(static_cast<size_t>(put));
   }
-  return out;
 }
+
+// A file in memory that holds one stage's output for the next, as DOS's
+// temporary pipe files did.
+int MakePipeFile() { return ::memfd_create("qx-pipe", MFD_CLOEXEC); }
+
+// "D:" alone changes the drive.
+bool IsDriveChange(std::string_view word, std::string_view tail) {
+  return word.size() == 2 && word[1] == ':' &&
+         ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z')) &&
+         TrimBlanks(tail).empty();
+}
+
+}  // namespace
 
 std::vector<std::string> SplitAtBlanks(std::string_view tail) {
   std::vector<std::string> pieces;
@@ -81,16 +65,30 @@ int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
     WriteLine(kBatchMissing);
     return 1;
   }
-  return RunLines(std::move(reader), std::move(args));
+  return Run(std::move(reader), std::move(args),
+             !menu_batch_.empty() && batch.host_path == menu_batch_);
 }
 
 int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::string> args) {
+  return Run(std::move(reader), std::move(args), false);
+}
+
+int Interpreter::Run(std::unique_ptr<LineReader> reader, std::vector<std::string> args,
+                     bool literal) {
   stack_.clear();
   terminated_ = false;
   terminated_status_ = kTerminatedStatus;
+  exited_ = false;
   last_status_ = 0;
-  stack_.push_back({std::move(reader), std::move(args), echo_});
-  while (!stack_.empty() && !terminated_) {
+  stack_.push_back({std::move(reader), std::move(args), echo_, literal});
+  RunUntil(0);
+  if (Stopped() && !stack_.empty()) echo_ = stack_.front().caller_echo;
+  stack_.clear();
+  return terminated_ ? terminated_status_ : last_status_;
+}
+
+void Interpreter::RunUntil(size_t depth) {
+  while (stack_.size() > depth && !Stopped()) {
     std::string raw;
     ReadResult read = stack_.back().reader->ReadNext(&raw);
     if (read == ReadResult::kEnd) {
@@ -101,14 +99,12 @@ int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::s
     if (read == ReadResult::kMissing) {
       // As on DOS, a batch file that has gone ends all batch processing.
       WriteLine(kBatchMissing);
-      echo_ = stack_.front().caller_echo;
+      exited_ = true;
       break;
     }
-    RunLine(SubstituteArguments(raw, stack_.back().args));
+    line_ended_ = false;
+    RunLine(ExpandLine(raw, stack_.back().args, env_));
   }
-  if (terminated_ && !stack_.empty()) echo_ = stack_.front().caller_echo;
-  stack_.clear();
-  return terminated_ ? terminated_status_ : last_status_;
 }
 
 void Interpreter::RunLine(const std::string& expanded) {
@@ -121,88 +117,232 @@ void Interpreter::RunLine(const std::string& expanded) {
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
   }
   if (TrimBlanks(line).empty()) return;
-  // A label: only GOTO would use it, and running it does nothing.
+  // A label: GOTO looks for it, and running it does nothing.
   if (line.front() == ':') return;
   if (echo_ && !quiet) WriteLine(line);
+  RunStatement(line);
+}
 
-  // "ECHO." writes what follows the dot, an empty line when nothing does.
-  if (line.size() >= 5 && UpperDos(line.substr(0, 5)) == "ECHO.") {
-    WriteLine(line.substr(5));
+void Interpreter::RunStatement(std::string_view text) {
+  CommandWord command = SplitCommandWord(text, IsBuiltin);
+  const Builtin* builtin = FindBuiltin(command.word);
+  if (builtin != nullptr && builtin->whole_line) {
+    Streams console;
+    std::swap(streams_, console);
+    builtin->run(*this, command);
+    std::swap(streams_, console);
     return;
   }
-  auto [word, tail] = SplitWord(line);
-  RunCommand(word, tail, false);
+  if (!stack_.empty() && stack_.back().literal) {
+    RunStage(text, Streams{});
+    return;
+  }
+  ParsedLine parsed = ParseCommandLine(text);
+  if (!parsed.error.empty()) {
+    Message(parsed.error);
+    return;
+  }
+  RunStages(parsed.stages);
 }
 
-void Interpreter::RunCommand(std::string_view word, std::string_view tail, bool called) {
-  std::string name = UpperDos(word);
-  if (name == "ECHO") {
-    RunEcho(tail);
-  } else if (name == "REM") {
-    // A remark: shown when ECHO is on, and nothing else.
-  } else if (name == "CALL") {
-    std::string_view rest = tail;
-    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-    if (TrimBlanks(rest).empty()) return;
-    auto [called_word, called_tail] = SplitWord(rest);
-    RunCommand(called_word, called_tail, true);
-  } else if (name == "PAUSE") {
-    Pause();
-  } else if (name == "CLS") {
-    host_->ClearScreen();
-  } else {
-    Command command = host_->FindCommand(word);
-    switch (command.kind) {
-      case Command::Kind::kNotFound:
-        WriteLine(kBadCommand);
-        break;
-      case Command::Kind::kNotExecutable:
-        WriteLine(NotExecutableMessage(command.dos_path));
-        break;
-      case Command::Kind::kBatch:
-        StartBatch(command, word, tail, called);
-        break;
-      case Command::Kind::kDosProgram:
-      case Command::Kind::kHostProgram: {
-        ProgramEnd end = command.kind == Command::Kind::kDosProgram
-                             ? host_->RunDosProgram(command, tail)
-                             : host_->RunProgram(command, ArgumentsOf(word, tail));
-        last_status_ = end.started ? end.status : 1;
-        // The menu rewrites QX.BAT only as it ends with status 0; after any
-        // other end the lines after it are the last run's, and reading on
-        // would run its program again. All batch processing ends, with the
-        // menu's status.
-        const bool menu_failed = !menu_program_.empty() && command.host_path == menu_program_ &&
-                                 last_status_ != 0 && !end.terminated;
-        if (!end.started) WriteLine(CannotStartMessage(command.dos_path, end.error));
-        if (menu_failed) {
-          terminated_ = true;
-          terminated_status_ = last_status_;
-        } else if (end.terminated) {
-          // A program stopped from outside (kill, a closed terminal) ends the
-          // batch: reading on would run whatever the batch file held before,
-          // such as the menu's last launch line.
-          terminated_ = true;
-        } else if (end.started && end.interrupted) {
-          host_->Write("\n");
-          if (AskTerminate()) terminated_ = true;
-        }
-        break;
-      }
+void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
+  const CommandStage& only = stages.front();
+  if (stages.size() == 1 && only.input.empty() && only.output.target.empty()) {
+    RunStage(only.text, Streams{});
+    return;
+  }
+  // Every redirection is opened before anything runs; one that cannot be
+  // opened stops the whole line with DOS's message.
+  std::vector<OpenedStream> inputs(stages.size()), outputs(stages.size());
+  auto close_all = [&] {
+    for (OpenedStream& s : inputs) CloseStream(&s);
+    for (OpenedStream& s : outputs) CloseStream(&s);
+  };
+  for (size_t i = 0; i < stages.size(); ++i) {
+    std::string message;
+    bool opened = true;
+    if (!stages[i].input.empty())
+      opened = OpenRedirection({Redirection::Kind::kInput, stages[i].input}, &inputs[i], &message);
+    if (opened && !stages[i].output.target.empty())
+      opened = OpenRedirection(stages[i].output, &outputs[i], &message);
+    if (!opened) {
+      close_all();
+      Message(message);
+      return;
     }
+  }
+
+  // Consecutive host programs run at once through real pipes; any other
+  // stage hands its output on in a file, as DOS did.
+  int carried = -1;  // the output of the stage before, for the next one
+  size_t i = 0;
+  while (i < stages.size() && !Stopped() && !line_ended_) {
+    auto stream_in = [&](size_t at) {
+      if (inputs[at].console) return -1;
+      if (inputs[at].fd >= 0) return inputs[at].fd;
+      return carried;
+    };
+    CommandWord first = SplitCommandWord(stages[i].text, IsBuiltin);
+    Command program;
+    bool host = FindBuiltin(first.word) == nullptr && !IsDriveChange(first.word, first.tail);
+    if (host) {
+      program = host_->FindCommand(first.word);
+      host = program.kind == Command::Kind::kHostProgram;
+    }
+    if (!host) {
+      Streams streams;
+      streams.input = stream_in(i);
+      int made = -1;
+      if (outputs[i].fd >= 0 || outputs[i].console) {
+        streams.output = outputs[i].fd;
+        streams.output_is_file = outputs[i].is_file;
+      } else if (i + 1 < stages.size()) {
+        made = MakePipeFile();
+        streams.output = made;
+      }
+      RunStage(stages[i].text, streams);
+      if (carried >= 0) ::close(carried);
+      carried = made;
+      if (carried >= 0) ::lseek(carried, 0, SEEK_SET);
+      ++i;
+      continue;
+    }
+    // The run of host programs from stage i.
+    std::vector<ProgramLaunch> launches;
+    int made = -1;
+    size_t end = i;
+    while (end < stages.size()) {
+      CommandWord word = SplitCommandWord(stages[end].text, IsBuiltin);
+      Command found = program;
+      if (end > i) {
+        if (FindBuiltin(word.word) != nullptr || IsDriveChange(word.word, word.tail)) break;
+        found = host_->FindCommand(word.word);
+        if (found.kind != Command::Kind::kHostProgram) break;
+      }
+      ProgramLaunch launch{found, ArgumentsOf(word.word, word.tail), -1, -1};
+      launch.input = end == i ? stream_in(end) : inputs[end].fd;
+      bool last = end + 1 == stages.size();
+      bool redirected = outputs[end].fd >= 0 || outputs[end].console;
+      if (redirected) {
+        launch.output = outputs[end].fd;
+      } else if (!last) {
+        // A pipe into the next stage when it is a host program too, else a
+        // file that the next stage reads.
+        CommandWord next = SplitCommandWord(stages[end + 1].text, IsBuiltin);
+        bool next_host = FindBuiltin(next.word) == nullptr &&
+                         !IsDriveChange(next.word, next.tail) &&
+                         host_->FindCommand(next.word).kind == Command::Kind::kHostProgram;
+        if (next_host && inputs[end + 1].fd < 0 && !inputs[end + 1].console) {
+          launch.output = kPipeToNext;
+        } else {
+          made = MakePipeFile();
+          launch.output = made;
+        }
+      }
+      launches.push_back(std::move(launch));
+      ++end;
+      if (launches.back().output != kPipeToNext) break;
+    }
+    RunHostGroup(launches);
+    if (carried >= 0) ::close(carried);
+    carried = made;
+    if (carried >= 0) ::lseek(carried, 0, SEEK_SET);
+    i = end;
+  }
+  if (carried >= 0) ::close(carried);
+  close_all();
+}
+
+void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {
+  if (launches.empty()) return;
+  std::vector<ProgramEnd> ends = host_->RunPrograms(launches);
+  bool interrupted = false, terminated = false;
+  for (size_t i = 0; i < ends.size() && i < launches.size(); ++i) {
+    if (!ends[i].started) Message(CannotStartMessage(launches[i].program.dos_path, ends[i].error));
+    interrupted = interrupted || ends[i].interrupted;
+    terminated = terminated || ends[i].terminated;
+  }
+  if (ends.empty()) return;
+  last_status_ = ends.back().started ? ends.back().status : 1;
+  if (interrupted) {
+    host_->Write("\n");
+    if (AskTerminate()) terminated_ = true;
+  } else if (terminated) {
+    terminated_ = true;
   }
 }
 
-void Interpreter::RunEcho(std::string_view tail) {
-  std::string state = UpperDos(TrimBlanks(tail));
-  if (state.empty()) {
-    WriteLine(echo_ ? kEchoIsOn : kEchoIsOff);
-  } else if (state == "ON") {
-    echo_ = true;
-  } else if (state == "OFF") {
-    echo_ = false;
-  } else {
-    WriteLine(tail);
+void Interpreter::RunStage(std::string_view text, const Streams& streams) {
+  Streams saved = streams_;
+  streams_ = streams;
+  CommandWord command = SplitCommandWord(text, IsBuiltin);
+  if (IsDriveChange(command.word, command.tail)) {
+    int drive = UpperDos(command.word)[0] - 'A';
+    if (DriveFolder(drive).empty())
+      Message(kInvalidDrive);
+    else
+      SelectDriveNumber(drive);
+  } else if (const Builtin* builtin = FindBuiltin(command.word)) {
+    builtin->run(*this, command);
+  } else if (!command.word.empty()) {
+    RunExternal(command.word, command.tail, false, streams_);
+  }
+  streams_ = saved;
+}
+
+void Interpreter::RunExternal(std::string_view word, std::string_view tail, bool called,
+                              const Streams& streams) {
+  Command command = host_->FindCommand(word);
+  switch (command.kind) {
+    case Command::Kind::kNotFound:
+      Message(kBadCommand);
+      break;
+    case Command::Kind::kDosProgram:
+      // DOSBox shows the program's output itself: a redirection or pipe
+      // could not reach it, and running it anyway would leave the file or
+      // the next program empty as if it had printed nothing.
+      if (streams.input >= 0 || streams.output >= 0)
+        Message(DosProgramNotRedirectedMessage(command.dos_path));
+      else
+        HandleEnd(host_->RunDosProgram(command, tail), command);
+      break;
+    case Command::Kind::kNotExecutable:
+      Message(NotExecutableMessage(command.dos_path));
+      break;
+    case Command::Kind::kBatch:
+      StartBatch(command, word, tail, called);
+      break;
+    case Command::Kind::kHostProgram:
+      if (streams.input < 0 && streams.output < 0) {
+        HandleEnd(host_->RunProgram(command, ArgumentsOf(word, tail)), command);
+      } else {
+        RunHostGroup({ProgramLaunch{command, ArgumentsOf(word, tail), streams.input,
+                                    streams.output}});
+      }
+      break;
+  }
+}
+
+void Interpreter::HandleEnd(const ProgramEnd& end, const Command& program) {
+  last_status_ = end.started ? end.status : 1;
+  // The menu rewrites QX.BAT only as it ends with status 0; after any
+  // other end the lines after it are the last run's, and reading on
+  // would run its program again. All batch processing ends, with the
+  // menu's status.
+  const bool menu_failed = !menu_program_.empty() && program.host_path == menu_program_ &&
+                           last_status_ != 0 && !end.terminated;
+  if (!end.started) WriteLine(CannotStartMessage(program.dos_path, end.error));
+  if (menu_failed) {
+    terminated_ = true;
+    terminated_status_ = last_status_;
+  } else if (end.terminated) {
+    // A program stopped from outside (kill, a closed terminal) ends the
+    // batch: reading on would run whatever the batch file held before,
+    // such as the menu's last launch line.
+    terminated_ = true;
+  } else if (end.started && end.interrupted) {
+    host_->Write("\n");
+    if (AskTerminate()) terminated_ = true;
   }
 }
 
@@ -253,13 +393,16 @@ void Interpreter::StartBatch(const Command& batch, std::string_view word, std::s
     return;
   }
   std::vector<std::string> args = ArgumentsOf(word, tail);
+  bool literal = !menu_batch_.empty() && batch.host_path == menu_batch_;
   if (called || stack_.empty()) {
-    stack_.push_back({std::move(reader), std::move(args), echo_});
+    stack_.push_back({std::move(reader), std::move(args), echo_, literal});
   } else {
     // Chaining: the new batch takes the running one's place; when it ends,
     // control goes back to whatever had called the one it replaced.
     stack_.back().reader = std::move(reader);
     stack_.back().args = std::move(args);
+    stack_.back().literal = literal;
+    line_ended_ = true;
   }
 }
 
@@ -267,4 +410,100 @@ void Interpreter::WriteLine(std::string_view text) {
   std::string line(text);
   line += '\n';
   host_->Write(line);
+}
+
+void Interpreter::Out(std::string_view text) {
+  if (streams_.output < 0)
+    host_->Write(text);
+  else
+    WriteAll(streams_.output, text);
+}
+
+void Interpreter::OutLine(std::string_view text) {
+  std::string line(text);
+  line += streams_.output_is_file ? "\r\n" : "\n";
+  Out(line);
+}
+
+void Interpreter::Message(std::string_view line) { WriteLine(line); }
+
+int Interpreter::ReadKey() {
+  if (streams_.input < 0) return host_->WaitKey();
+  unsigned char byte = 0;
+  for (;;) {
+    ssize_t got = ::read(streams_.input, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1 ? byte : kKeyEndOfInput;
+  }
+}
+
+void Interpreter::SetVariable(std::string_view name, std::string_view value) {
+  for (const Environment::Entry& entry : env_.entries())
+    if (EqualsCaseBlind(entry.first, name)) host_->SetVariable(entry.first, nullptr);
+  env_.Set(name, value);
+  if (const std::string* set = env_.Find(UpperDos(name)))
+    host_->SetVariable(UpperDos(name), set);
+}
+
+void Interpreter::Goto(std::string_view label) {
+  LineReader& reader = *stack_.back().reader;
+  reader.Rewind();
+  for (;;) {
+    std::string raw;
+    ReadResult read = reader.ReadNext(&raw);
+    if (read == ReadResult::kMissing) {
+      WriteLine(kBatchMissing);
+      exited_ = true;
+      return;
+    }
+    if (read == ReadResult::kEnd) {
+      // A missing label ends the batch file that looked for it; a batch
+      // file that CALLed it goes on.
+      WriteLine(kLabelNotFound);
+      echo_ = stack_.back().caller_echo;
+      stack_.pop_back();
+      line_ended_ = true;
+      return;
+    }
+    std::string_view line = TrimBlanks(raw);
+    if (line.empty() || line.front() != ':') continue;
+    line.remove_prefix(1);
+    size_t end = 0;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    if (EqualsCaseBlind(line.substr(0, end), label)) {
+      line_ended_ = true;
+      return;
+    }
+  }
+}
+
+void Interpreter::Shift() {
+  std::vector<std::string>& args = stack_.back().args;
+  if (!args.empty()) args.erase(args.begin());
+}
+
+void Interpreter::Exit() {
+  exited_ = true;
+  line_ended_ = true;
+}
+
+void Interpreter::Call(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return;
+  CommandWord command = SplitCommandWord(text, IsBuiltin);
+  if (FindBuiltin(command.word) != nullptr || IsDriveChange(command.word, command.tail)) {
+    RunStage(text, streams_);
+    return;
+  }
+  RunExternal(command.word, command.tail, true, streams_);
+}
+
+void Interpreter::RunCommandLine(std::string_view text, bool finish_calls) {
+  size_t depth = stack_.size();
+  RunStatement(text);
+  if (finish_calls && stack_.size() > depth) {
+    RunUntil(depth);
+    // A GOTO in the called batch file was its own, not this line's.
+    line_ended_ = false;
+  }
 }

@@ -1,16 +1,18 @@
 // The command interpreter that runs batch files (QX.BAT above all).
 //
-// It reads a batch file one line at a time through a LineReader, puts the
-// batch arguments in place of %0 to %9 and %% (empty when missing), and runs
-// each line: "@" (the line is not echoed), ECHO OFF / ON / text, ECHO. (an
-// empty line), REM, CALL, PAUSE, CLS, blank lines, ":" labels (skipped), and
-// a program or batch file started by name or path. A batch file started without CALL takes the place
-// of the running one; with CALL it returns to the line after the CALL.
-// Anything else is "Bad command or file name" and the batch goes on.
+// It reads a batch file one line at a time through a LineReader, expands the
+// line (%0 to %9, %%, %NAME%; shell/environment.h), and runs it: "@" (the
+// line is not echoed), ":" labels (skipped), then the line's pipe stages with
+// their redirections (shell/line_parser.h), each an internal command
+// (shell/builtins.h) or a program or batch file started by name or path. A
+// batch file started without CALL takes the place of the running one; with
+// CALL it returns to the line after the CALL. Anything else is "Bad command
+// or file name" and the batch goes on.
 //
 // Everything the interpreter needs of the world (the console, the keyboard,
 // finding and running programs, opening batch files) goes through ShellHost,
-// so its tests run it on a fake.
+// so its tests run it on a fake; the file commands work on the DOS drives
+// (host/dos_drives.h) directly.
 #ifndef QX_SHELL_INTERPRETER_H
 #define QX_SHELL_INTERPRETER_H
 
@@ -23,6 +25,9 @@
 
 #include "host/key_codes.h"
 #include "shell/batch_reader.h"
+#include "shell/builtins.h"
+#include "shell/line_parser.h"
+#include "shell/environment.h"
 
 /// The exit status of a batch run that the user ended at
 /// "Terminate batch job (Y/N)?".
@@ -57,6 +62,17 @@ struct ProgramEnd {
   std::string error;         // why it could not start ("Permission denied")
 };
 
+/// A host program to start with its standard input and output on the given
+/// descriptors (-1: the interpreter's own).
+struct ProgramLaunch {
+  Command program;
+  std::vector<std::string> args;  // args[0] is the command word as written
+  int input = -1;
+  int output = -1;  // kPipeToNext: into the next launch's input, which then
+                    // ignores its own
+};
+inline constexpr int kPipeToNext = -2;
+
 /// The world as the interpreter sees it.
 class ShellHost {
  public:
@@ -85,21 +101,26 @@ class ShellHost {
     refused.error = "DOS programs cannot run here";
     return refused;
   }
+  /// Starts every program at once, each on its own descriptors (the stages
+  /// of a pipe, or one redirected program), and waits for them all; how each
+  /// ended, in the same order. The host closes none of the descriptors.
+  virtual std::vector<ProgramEnd> RunPrograms(const std::vector<ProgramLaunch>& launches) = 0;
+  /// Sets a variable for the programs started from now on (nullptr: removes
+  /// it).
+  virtual void SetVariable(const std::string& name, const std::string* value) = 0;
 };
-
-/// Puts the batch arguments in place of %0 to %9 (empty when `args` has no
-/// such entry) and "%" in place of "%%". Any other "%" stays as it is.
-/// Public for its tests, which call it on its own.
-std::string SubstituteArguments(std::string_view line, const std::vector<std::string>& args);
 
 /// Splits a command tail at blanks and tabs; runs of them count as one and
 /// no piece is empty.
 /// Public for its tests, which call it on its own.
 std::vector<std::string> SplitAtBlanks(std::string_view tail);
 
-class Interpreter {
+class Interpreter : private BatchSession {
  public:
-  explicit Interpreter(ShellHost* host) : host_(host) {}
+  /// `env` is the environment the batch starts with (the process's own for
+  /// qx); SET changes it, and the host with it.
+  explicit Interpreter(ShellHost* host, Environment env = {})
+      : host_(host), env_(std::move(env)) {}
 
   /// Runs the batch file `batch` (a kBatch Command) with `args` as %0, %1,
   /// ... until it, and every batch file it chains to or calls, has ended.
@@ -118,30 +139,74 @@ class Interpreter {
   /// QX.BAT only as it ends with 0, so what follows it is the last run's.
   void SetMenuProgram(std::string host_path) { menu_program_ = std::move(host_path); }
 
+  /// The host path of the home's QX.BAT. Its lines run as they always have:
+  /// no redirection and no pipe, so parameters typed at the menu, which it
+  /// writes there, reach their program as typed, "<", ">" and "|" too.
+  void SetMenuBatch(std::string host_path) { menu_batch_ = std::move(host_path); }
+
   /// ECHO's state (ON when a run starts).
-  bool echo() const { return echo_; }
+  bool echo() const override { return echo_; }
+  const Environment& environment() const override { return env_; }
 
  private:
   struct BatchContext {
     std::unique_ptr<LineReader> reader;
     std::vector<std::string> args;
     bool caller_echo = true;  // restored when a CALLed batch returns
+    bool literal = false;     // the menu's QX.BAT: no redirections or pipes
+  };
+  /// Where the running command's output and input go: -1 for the console;
+  /// a file gets DOS's CR LF line ends.
+  struct Streams {
+    int input = -1;
+    int output = -1;
+    bool output_is_file = false;
   };
 
-  void RunLine(const std::string& raw);
-  void RunCommand(std::string_view word, std::string_view tail, bool called);
-  void RunEcho(std::string_view tail);
-  void Pause();
+  int Run(std::unique_ptr<LineReader> reader, std::vector<std::string> args, bool literal);
+  bool Stopped() const { return terminated_ || exited_; }
+  void RunUntil(size_t depth);
+  void RunLine(const std::string& expanded);
+  void RunStatement(std::string_view text);
+  void RunStages(const std::vector<CommandStage>& stages);
+  void RunStage(std::string_view text, const Streams& streams);
+  void RunExternal(std::string_view word, std::string_view tail, bool called,
+                   const Streams& streams);
+  void RunHostGroup(const std::vector<ProgramLaunch>& launches);
+  void HandleEnd(const ProgramEnd& end, const Command& program);
   bool AskTerminate();
   void StartBatch(const Command& batch, std::string_view word, std::string_view tail, bool called);
   void WriteLine(std::string_view text);
 
+  // BatchSession, for the internal commands.
+  void Out(std::string_view text) override;
+  void OutLine(std::string_view text) override;
+  void Message(std::string_view line) override;
+  int ReadKey() override;
+  void SetVariable(std::string_view name, std::string_view value) override;
+  int errorlevel() const override { return last_status_; }
+  void SetEcho(bool on) override { echo_ = on; }
+  bool InBatch() const override { return !stack_.empty(); }
+  void Goto(std::string_view label) override;
+  void Shift() override;
+  void Exit() override;
+  void Call(std::string_view text) override;
+  void Pause() override;
+  void ClearScreen() override { host_->ClearScreen(); }
+  void RunCommandLine(std::string_view text, bool finish_calls) override;
+  bool LineEnded() const override { return line_ended_ || Stopped(); }
+
   ShellHost* host_;
+  Environment env_;
   std::vector<BatchContext> stack_;
+  Streams streams_;
   bool echo_ = true;
-  bool terminated_ = false;
+  bool terminated_ = false;  // the user, a signal from outside or the menu ended the job
   int terminated_status_ = kTerminatedStatus;  // what a terminated run returns
   std::string menu_program_;
+  std::string menu_batch_;
+  bool exited_ = false;      // EXIT, a missing batch file or label ended it
+  bool line_ended_ = false;  // the rest of the running line must not run
   int last_status_ = 0;
 };
 

@@ -6,108 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
-#include <functional>
-#include <map>
 
+#include "shell/fake_shell_host.h"
 #include "shell/messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// Serves a list of lines, then the end.
-class ListReader : public LineReader {
- public:
-  explicit ListReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  ReadResult ReadNext(std::string* line) override {
-    if (next_ == lines_.size()) return ReadResult::kEnd;
-    *line = lines_[next_++];
-    return ReadResult::kLine;
-  }
-
- private:
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
-};
-
-struct ProgramRun {
-  std::string program;
-  std::vector<std::string> args;
-  bool operator==(const ProgramRun&) const = default;
-};
-
-class FakeHost : public ShellHost {
- public:
-  void Write(std::string_view text) override { output += text; }
-  void ClearScreen() override { output += "<CLS>"; }
-  int WaitKey() override {
-    if (keys.empty()) return kKeyEndOfInput;
-    int key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  Command FindCommand(std::string_view word) override {
-    std::string name(word);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto found = commands.find(name);
-    return found == commands.end() ? Command{} : found->second;
-  }
-  std::unique_ptr<LineReader> OpenBatch(const Command& batch) override {
-    if (open_batch) return open_batch(batch);
-    auto found = batches.find(batch.host_path);
-    if (found == batches.end()) return nullptr;
-    return std::make_unique<ListReader>(found->second);
-  }
-  ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override {
-    runs.push_back({program.dos_path, args});
-    if (on_run) on_run(program);
-    ProgramEnd end;
-    end.started = true;
-    end.interrupted = interrupt_runs;
-    end.terminated = terminate_runs;
-    end.status = statuses.count(program.dos_path) ? statuses.at(program.dos_path) : 0;
-    return end;
-  }
-
-  // Adds a batch file that FindCommand knows by `name` ("SUB" and "SUB.BAT").
-  void AddBatch(const std::string& name, std::vector<std::string> lines) {
-    Command batch{Command::Kind::kBatch, "C:\\" + name + ".BAT", "/" + name + ".BAT"};
-    commands[name] = batch;
-    commands[name + ".BAT"] = batch;
-    batches[batch.host_path] = std::move(lines);
-  }
-  void AddCommand(const std::string& name, Command::Kind kind) {
-    commands[name] = Command{kind, "C:\\TOOLS\\" + name + ".EXE", "/tools/" + name + ".exe"};
-  }
-
-  std::string output;
-  std::deque<int> keys;
-  std::map<std::string, Command> commands;
-  std::map<std::string, std::vector<std::string>> batches;
-  std::vector<ProgramRun> runs = {};
-  std::map<std::string, int> statuses;  // exit status by program
-  bool interrupt_runs = false;
-  bool terminate_runs = false;
-  std::function<void(const Command&)> on_run;
-  std::function<std::unique_ptr<LineReader>(const Command&)> open_batch;
-};
-
-TEST(ShellSubstitute, ArgumentsAndPercent) {
-  const std::vector<std::string> args = {"T.BAT", "one", "two"};
-  struct Case {
-    std::string line, expected;
-  } cases[] = {
-      {"%0 %1 %2", "T.BAT one two"},
-      {"[%3][%9]", "[][]"},         // missing arguments are empty
-      {"100%% done", "100% done"},  // %% is one %
-      {"%%1", "%1"},                // not substituted again
-      {"%%%1", "%one"},
-      {"50% off %x", "50% off %x"},  // any other % stays
-      {"end %", "end %"},
-      {"C:\\QX\\QX_PGM %1 %2 %3", "C:\\QX\\QX_PGM one two "},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SubstituteArguments(c.line, args), c.expected) << c.line;
-}
 
 TEST(ShellSplit, AtBlanksAndTabs) {
   EXPECT_EQ(SplitAtBlanks("  a  b\tc  "), (std::vector<std::string>{"a", "b", "c"}));
@@ -139,6 +43,11 @@ TEST_P(ShellScript, Runs) {
   host.AddCommand("SHOW", Command::Kind::kHostProgram);
   host.AddCommand("OLD", Command::Kind::kDosProgram);
   host.AddCommand("NORUN", Command::Kind::kNotExecutable);
+  host.AddCommand("FAILS", Command::Kind::kHostProgram);
+  host.AddCommand("SHOUT", Command::Kind::kHostProgram);
+  host.statuses["C:\\TOOLS\\FAILS.EXE"] = 3;
+  host.prints["C:\\TOOLS\\SHOW.EXE"] = "hi\n";
+  host.shouts.insert("C:\\TOOLS\\SHOUT.EXE");
   host.keys.assign(c.keys.begin(), c.keys.end());
   Interpreter interpreter(&host);
   std::vector<std::string> args = c.args;
@@ -216,11 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"C:\\TOOLS\\SHOW.EXE", {"show", "a", "b", "c"}},
                     {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "it's;$HOME"}}}},
         ScriptCase{"ProgramsThatCannotRunHereAreNamed",
-                   {{"MAIN", {"@ECHO OFF", "OLD", "NORUN", "ECHO next"}}},
+                   {{"MAIN", {"@ECHO OFF", "OLD", "NORUN", "OLD > NUL", "ECHO x | OLD", "ECHO next"}}},
                    {},
                    {},
                    CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") + "\n" +
-                       NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\nnext\n",
+                       NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\n" +
+                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
+                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\nnext\n",
                    {},
                    1},
         ScriptCase{"PauseWaitsForOneKey",
@@ -233,6 +144,92 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {kKeyCtrlC, 'q', 'n'},
                    kPause + "^C\n" + kAsk + "N\ndone\n"},
+        ScriptCase{"GotoForwardBackCaseBlindToTheFirstLabel",
+                   {{"MAIN",
+                     {"@ECHO OFF", "GOTO start", ":again", "ECHO again", "GOTO :END", ":START",
+                      "ECHO start", "goto Again", ":start", "ECHO never", "  :end  here",
+                      "ECHO end"}}},
+                   {},
+                   {},
+                   "start\nagain\nend\n"},
+        ScriptCase{"MissingLabelEndsThatBatchFileOnly",
+                   {{"MAIN", {"@ECHO OFF", "CALL SUB", "ECHO back"}},
+                    {"SUB", {"GOTO nowhere", "ECHO not reached"}}},
+                   {},
+                   {},
+                   "Label not found\nback\n"},
+        ScriptCase{"GotoLeavesAForLoop",
+                   {{"MAIN", {"@ECHO OFF", "FOR %%v IN (1 2 3) DO GOTO out", "ECHO skipped",
+                              ":out", "ECHO out %%v"}}},
+                   {},
+                   {},
+                   "out %v\n"},
+        ScriptCase{"IfErrorlevelIsTheLastProgramsStatusOrMore",
+                   {{"MAIN",
+                     {"@ECHO OFF", "FAILS", "IF ERRORLEVEL 3 ECHO ge3", "IF ERRORLEVEL 4 ECHO ge4",
+                      "IF NOT ERRORLEVEL 4 ECHO lt4", "ECHO internal", "NOSUCH",
+                      "IF ERRORLEVEL 3 ECHO still 3", "SHOW", "IF NOT ERRORLEVEL 1 ECHO zero",
+                      "IF ERRORLEVEL x ECHO bad"}}},
+                   {},
+                   {},
+                   "ge3\nlt4\ninternal\n" + kBad + "\nstill 3\nzero\nSyntax error\n",
+                   {{"C:\\TOOLS\\FAILS.EXE", {"FAILS"}}, {"C:\\TOOLS\\SHOW.EXE", {"SHOW"}}}},
+        ScriptCase{"IfComparesExactlyAfterSubstitution",
+                   {{"MAIN",
+                     {"@ECHO OFF", "IF \"%1\"==\"x\" ECHO is x", "IF \"%2\"==\"\" ECHO no second",
+                      "IF %1 == x ECHO blanks", "IF X==x ECHO case", "IF NOT a==b ECHO differ",
+                      "IF a==a", "IF ==a ECHO bad", "if not \">\"==\"|\" echo quoted signs"}}},
+                   {"x"},
+                   {},
+                   "is x\nno second\nblanks\ndiffer\nSyntax error\nSyntax error\nquoted signs\n"},
+        ScriptCase{"ShiftBringsArgumentsPastNineIntoView",
+                   {{"MAIN", {"@ECHO OFF", ":loop", "IF \"%1\"==\"\" GOTO done", "ECHO %1%9",
+                              "SHIFT", "GOTO loop", ":done", "ECHO %0"}}},
+                   {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+                   {},
+                   "ai\nbj\nc\nd\ne\nf\ng\nh\ni\nj\nj\n"},
+        ScriptCase{"SetNamesAreCaseBlindAndExpandInEveryLine",
+                   {{"MAIN", {"@ECHO OFF", "SET Tool=C:\\T", "ECHO [%TOOL%] [%tool%]", "SET tool=",
+                              "ECHO [%TOOL%]", "SET A=1 2", "SET", "SET B", "ECHO 100%% %NOSUCH%.",
+                              "SET CMD=ECHO via", "%CMD% a variable"}}},
+                   {},
+                   {},
+                   "[C:\\T] [C:\\T]\n[]\nA=1 2\nSyntax error\n100% .\nvia a variable\n"},
+        ScriptCase{"ForRunsItsCommandForEachWord",
+                   {{"MAIN", {"@ECHO OFF", "FOR %%v IN (one two,three) DO ECHO [%%v]",
+                              "FOR %%v IN () DO ECHO never", "FOR %%v IN (a) ECHO x",
+                              "FOR %%v IN (a) DO FOR %%w IN (b) DO ECHO x",
+                              "for %%v in (x) do if %%v==x echo matched"}}},
+                   {},
+                   {},
+                   "[one]\n[two]\n[three]\nSyntax error\nFOR cannot be nested\nmatched\n"},
+        ScriptCase{"ForCallsEachBatchInTurn",
+                   {{"MAIN", {"@ECHO OFF", "FOR %%v IN (1 2) DO CALL SUB %%v", "ECHO end"}},
+                    {"SUB", {"ECHO sub %1", "GOTO x", ":x"}}},
+                   {},
+                   {},
+                   "sub 1\nsub 2\nend\n"},
+        ScriptCase{"ExitEndsEveryBatch",
+                   {{"MAIN", {"@ECHO OFF", "CALL SUB", "ECHO not reached"}},
+                    {"SUB", {"EXIT", "ECHO no"}}},
+                   {},
+                   {},
+                   ""},
+        ScriptCase{"PipesBetweenAnyCommands",
+                   {{"MAIN", {"@ECHO OFF", "ECHO abc | SHOUT", "SHOW|SHOUT", "SHOW | SHOUT | SHOUT",
+                              "ECHO x > NUL", "SHOW > CON", "ECHO a |", "| SHOUT", "ECHO a >",
+                              "SHOW | ECHO internal"}}},
+                   {},
+                   {},
+                   "ABC\nHI\nHI\nhi\nSyntax error\nSyntax error\nSyntax error\ninternal\n",
+                   {{"C:\\TOOLS\\SHOUT.EXE", {"SHOUT"}},
+                    {"C:\\TOOLS\\SHOW.EXE", {"SHOW"}},
+                    {"C:\\TOOLS\\SHOUT.EXE", {"SHOUT"}},
+                    {"C:\\TOOLS\\SHOW.EXE", {"SHOW"}},
+                    {"C:\\TOOLS\\SHOUT.EXE", {"SHOUT"}},
+                    {"C:\\TOOLS\\SHOUT.EXE", {"SHOUT"}},
+                    {"C:\\TOOLS\\SHOW.EXE", {"SHOW"}},
+                    {"C:\\TOOLS\\SHOW.EXE", {"SHOW"}}}},
         ScriptCase{"CtrlCAtPauseAnsweredYesEndsEveryBatch",
                    {{"MAIN", {"@ECHO OFF", "CALL SUB", "ECHO not reached"}},
                     {"SUB", {"PAUSE", "ECHO not reached"}}},
@@ -343,6 +340,7 @@ TEST(ShellBatchFile, MissingEndsAllBatchProcessing) {
       *line = "ECHO one";
       return ReadResult::kLine;
     }
+    void Rewind() override {}
     int read_ = 0;
   };
   FakeHost host;
@@ -421,10 +419,68 @@ TEST(ShellBatchFile, RewrittenWhileAProgramRunsReadsOnAtTheRememberedOffset) {
   };
   Interpreter interpreter(&host);
   interpreter.RunBatch(host.commands.at("MAIN"), {"QX", "C:\\TOOLS"});
-  EXPECT_EQ(host.output, kBad + "\n");  // EXIT is no command here
+  EXPECT_EQ(host.output, "");
   EXPECT_EQ(host.runs,
             (std::vector<ProgramRun>{{"C:\\TOOLS\\MENU.EXE", {"MENU", "C:\\TOOLS"}},
                                      {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "C:\\TOOLS", "new"}}}));
+}
+
+// SET reaches the programs: the host is told of every change, an inherited
+// name in another case removed for the upper-case one.
+TEST(ShellVariables, SetChangesTheProgramsEnvironment) {
+  ScopedEnv inherited("qx_tool_dir", "/usr/bin");
+  FakeHost host;
+  host.AddBatch("MAIN", {"@ECHO OFF", "SET Qx_Tool_Dir=/opt/bin", "SET NEW=1", "SET new=",
+                         "SET =x", "ECHO %QX_TOOL_DIR%"});
+  host.variables = {{"qx_tool_dir", "/usr/bin"}};
+  Interpreter interpreter(&host, Environment::FromProcess());
+  interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"});
+  EXPECT_EQ(host.variables, (std::map<std::string, std::string>{{"QX_TOOL_DIR", "/opt/bin"}}));
+  EXPECT_EQ(host.output, "Syntax error\n/opt/bin\n");
+}
+
+// GOTO reads the batch file again from its first byte as it is now: after a
+// program rewrote it, the label is found in the new contents (or not at
+// all). A line of any length is read whole.
+TEST(ShellBatchFile, GotoLooksForItsLabelInTheFileAsItIsNow) {
+  TempDir dir;
+  const std::string long_text(100000, 'x');
+  const std::string before = "@ECHO OFF\r\nREWRITE\r\nGOTO two\r\n:two\r\nECHO old two\r\n";
+  const std::string after = "@ECHO OFF\r\nREWRITE\r\nGOTO two\r\nECHO skipped\r\n:TWO\r\nECHO " +
+                            long_text + "\r\nGOTO gone\r\nECHO not reached\r\n";
+  dir.Write("T.BAT", before);
+  FakeHost host;
+  host.AddCommand("REWRITE", Command::Kind::kHostProgram);
+  host.commands["MAIN"] = Command{Command::Kind::kBatch, "C:\\T.BAT", (dir.path() / "T.BAT").string()};
+  host.open_batch = [](const Command& batch) -> std::unique_ptr<LineReader> {
+    return std::make_unique<BatchFileReader>(batch.host_path);
+  };
+  host.on_run = [&](const Command&) { dir.Write("T.BAT", after); };
+  Interpreter interpreter(&host);
+  interpreter.RunBatch(host.commands.at("MAIN"), {"T"});
+  EXPECT_EQ(host.output, long_text + "\n" + std::string(kLabelNotFound) + "\n");
+}
+
+// The home's QX.BAT runs as it always has: parameters typed at the menu
+// reach their program with their signs, also after it chains to itself.
+// Any other batch file redirects.
+TEST(ShellBatchFile, TheMenusBatchFileDoesNotRedirect) {
+  FakeHost host;
+  host.AddBatch("QX", {"@ECHO OFF", "CALL SHOW 7 <x> a|b", "CALL OTHER", "QX.BAT again"});
+  host.AddBatch("OTHER", {"SHOW 7 <x> a|b"});
+  host.AddCommand("SHOW", Command::Kind::kHostProgram);
+  int runs = 0;
+  host.open_batch = [&](const Command& batch) -> std::unique_ptr<LineReader> {
+    if (batch.host_path == "/QX.BAT" && runs++ > 0)
+      return std::make_unique<ListReader>(std::vector<std::string>{"SHOW >again"});
+    return std::make_unique<ListReader>(host.batches.at(batch.host_path));
+  };
+  Interpreter interpreter(&host);
+  interpreter.SetMenuBatch("/QX.BAT");
+  interpreter.RunBatch(host.commands.at("QX"), {"QX"});
+  EXPECT_EQ(host.runs, (std::vector<ProgramRun>{{"C:\\TOOLS\\SHOW.EXE", {"SHOW", "7", "<x>", "a|b"}},
+                                                {"C:\\TOOLS\\SHOW.EXE", {"SHOW", ">again"}}}));
+  EXPECT_EQ(host.output, "File not found\n");  // OTHER's "<x>": input from X
 }
 
 }  // namespace

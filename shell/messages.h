@@ -13,6 +13,32 @@ inline constexpr std::string_view kTerminateBatch = "Terminate batch job (Y/N)? 
 inline constexpr std::string_view kBatchMissing = "Batch file missing";
 inline constexpr std::string_view kEchoIsOn = "ECHO is on";
 inline constexpr std::string_view kEchoIsOff = "ECHO is off";
+inline constexpr std::string_view kSyntaxError = "Syntax error";
+inline constexpr std::string_view kLabelNotFound = "Label not found";
+inline constexpr std::string_view kRequiredParameterMissing = "Required parameter missing";
+inline constexpr std::string_view kInvalidParameter = "Invalid parameter";
+inline constexpr std::string_view kTooManyParameters = "Too many parameters";
+inline constexpr std::string_view kFileNotFoundText = "File not found";
+inline constexpr std::string_view kPathNotFoundText = "Path not found";
+inline constexpr std::string_view kAccessDenied = "Access denied";
+inline constexpr std::string_view kInvalidDirectory = "Invalid directory";
+inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+inline constexpr std::string_view kDuplicateFileName = "Duplicate file name or file not found";
+inline constexpr std::string_view kCannotMakeDirectory = "Unable to create directory";
+inline constexpr std::string_view kCannotRemoveDirectory =
+    "Invalid path, not directory,\nor directory not empty";
+inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied onto itself";
+inline constexpr std::string_view kFileCreationError = "File creation error";
+inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
+inline constexpr std::string_view kDeleteAllPrompt =
+    "All files in directory will be deleted!\nAre you sure (Y/N)?";
+
+/// A real DOS program on a line that redirects or pipes it: DOSBox shows its
+/// output, which cannot reach a file or another program.
+inline std::string DosProgramNotRedirectedMessage(std::string_view dos_path) {
+  return "Cannot redirect a DOS program here: " + std::string(dos_path) +
+         " (DOSBox shows its output)";
+}
 
 /// A host program or #! script whose run bit is clear.
 inline std::string NotExecutableMessage(std::string_view dos_path) {

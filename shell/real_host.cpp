@@ -109,11 +109,35 @@ std::unique_ptr<LineReader> RealShellHost::OpenBatch(const Command& batch) {
   return std::make_unique<BatchFileReader>(batch.host_path);
 }
 
-ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<std::string>& args) {
+namespace {
+
+// A program found on a drive gets its host path as argv[0].
+std::vector<std::string> ArgvOf(const Command& program, const std::vector<std::string>& args) {
   std::vector<std::string> argv = args;
   bool on_drive = program.dos_path.find_first_of("\\:") != std::string::npos;
   if (on_drive && !argv.empty()) argv[0] = program.host_path;
-  return RunHostProgram(program.host_path, argv);
+  return argv;
+}
+
+}  // namespace
+
+ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<std::string>& args) {
+  return RunHostProgram(program.host_path, ArgvOf(program, args));
+}
+
+std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaunch>& launches) {
+  std::vector<HostLaunch> host;
+  for (const ProgramLaunch& launch : launches)
+    host.push_back({launch.program.host_path, ArgvOf(launch.program, launch.args), launch.input,
+                    launch.output == kPipeToNext ? kHostPipeToNext : launch.output});
+  return RunHostPrograms(host);
+}
+
+void RealShellHost::SetVariable(const std::string& name, const std::string* value) {
+  if (value == nullptr)
+    ::unsetenv(name.c_str());
+  else
+    ::setenv(name.c_str(), value->c_str(), 1);
 }
 
 ProgramEnd RealShellHost::RunDosProgram(const Command& program, std::string_view parameters) {

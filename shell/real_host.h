@@ -30,6 +30,10 @@ class RealShellHost : public ShellHost {
   /// program that takes its name from it); one found on PATH, the name as
   /// written, as a POSIX shell gives it.
   ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override;
+  /// RunHostPrograms of shell/host_program.h, argv[0] as for RunProgram.
+  std::vector<ProgramEnd> RunPrograms(const std::vector<ProgramLaunch>& launches) override;
+  /// setenv or unsetenv: the programs, and the PATH look-up, see it.
+  void SetVariable(const std::string& name, const std::string* value) override;
   /// RunDosProgram of shell/dosbox_run.h, writing through Write.
   ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) override;
 };

@@ -34,6 +34,8 @@
 #include "host/dos_search.h"
 #include "host/process.h"
 #include "shell/batch_reader.h"
+#include "shell/builtins.h"
+#include "shell/line_parser.h"
 #include "shell/interpreter.h"
 
 namespace {
@@ -834,19 +836,23 @@ void FuzzConsole(const uint8_t* data, size_t size) {
 
 namespace {
 
-// Lines from memory, for the interpreter.
+// Lines from memory, for the interpreter. A GOTO back makes a loop that
+// never ends: after a few thousand reads the file ends for good.
 class ListReader : public LineReader {
  public:
   explicit ListReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
   ReadResult ReadNext(std::string* line) override {
-    if (next_ >= lines_.size()) return ReadResult::kEnd;
+    if (next_ >= lines_.size() || ++reads_ > kMaxReads) return ReadResult::kEnd;
     *line = lines_[next_++];
     return ReadResult::kLine;
   }
+  void Rewind() override { next_ = 0; }
 
  private:
+  static constexpr size_t kMaxReads = 4000;
   std::vector<std::string> lines_;
   size_t next_ = 0;
+  size_t reads_ = 0;
 };
 
 // A world in which every word that starts with a letter is a host program,
@@ -882,6 +888,19 @@ class FuzzShellHost : public ShellHost {
     end.started = true;
     end.interrupted = !args[0].empty() && (args[0][0] == 'I' || args[0][0] == 'i');
     return end;
+  }
+  std::vector<ProgramEnd> RunPrograms(const std::vector<ProgramLaunch>& launches) override {
+    FUZZ_CHECK(!launches.empty());
+    std::vector<ProgramEnd> ends;
+    for (size_t i = 0; i < launches.size(); ++i) {
+      const ProgramLaunch& launch = launches[i];
+      FUZZ_CHECK(launch.output != kPipeToNext || i + 1 < launches.size());
+      ends.push_back(RunProgram(launch.program, launch.args));
+    }
+    return ends;
+  }
+  void SetVariable(const std::string& name, const std::string*) override {
+    FUZZ_CHECK(!name.empty() && name.find('=') == std::string::npos);
   }
 
  private:
@@ -946,14 +965,15 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader.ReadNext(&after) == ReadResult::kEnd);
 
   for (const std::string& text : lines) {
-    FUZZ_CHECK_EQ(SubstituteArguments(PercentsDoubled(text), args), text,
+    FUZZ_CHECK_EQ(ExpandLine(PercentsDoubled(text), args, Environment()), text,
                   "doubled percents come back as typed");
     if (text.find('%') == std::string::npos)
-      FUZZ_CHECK_EQ(SubstituteArguments(text, args), text, "a line without % stays");
+      FUZZ_CHECK_EQ(ExpandLine(text, args, Environment()), text, "a line without % stays");
   }
   for (size_t n = 0; n < 10; ++n) {
     std::string reference = "%" + std::to_string(n);
-    FUZZ_CHECK_EQ(SubstituteArguments(reference, args), n < args.size() ? args[n] : std::string(),
+    FUZZ_CHECK_EQ(ExpandLine(reference, args, Environment()),
+                  n < args.size() ? args[n] : std::string(),
                   "argument " + std::to_string(n) + " goes in whole");
   }
 
@@ -961,7 +981,104 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   Interpreter interpreter(&host);
   int status = interpreter.RunLines(std::make_unique<ListReader>(lines), args);
   FUZZ_CHECK(status == 0 || status == kTerminatedStatus);
-  ::unlink(path.c_str());
+  // The file commands may have made, changed or removed anything on the
+  // drive: the next run starts on an empty one.
+  FUZZ_CHECK(!g_folder.empty());
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(g_folder, ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
+  FUZZ_CHECK(InitDrives() == DosError::kNone);
+}
+
+namespace {
+
+bool IsRedirectionSign(char c) { return c == '<' || c == '>' || c == '|'; }
+
+// A parsed line written out again: each stage's redirections first, then its
+// text, the stages joined by "|".
+std::string FormatStages(const std::vector<CommandStage>& stages) {
+  std::string line;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const CommandStage& stage = stages[i];
+    if (i > 0) line += "|";
+    if (!stage.input.empty()) line += "<" + stage.input + " ";
+    if (!stage.output.target.empty())
+      line += (stage.output.kind == Redirection::Kind::kAppend ? ">>" : ">") +
+              stage.output.target + " ";
+    line += stage.text;
+  }
+  return line;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+// The batch line parser. Input: one line. A line without "<", ">" or "|" is
+// one stage of itself; a parsed line's file names are never empty and hold
+// no blank or sign, each stage's text holds no sign outside quotes, and the
+// stages written out again parse to the same stages. The command word of
+// each stage is a whole word, or the letters of an internal command before
+// a sign, and the word and its tail give back the text.
+void FuzzLineParser(const uint8_t* data, size_t size) {
+  std::string_view line(reinterpret_cast<const char*>(data), size);
+  ParsedLine parsed = ParseCommandLine(line);
+  if (line.find_first_of("<>|") == std::string_view::npos) {
+    FUZZ_CHECK(parsed.error.empty());
+    FUZZ_CHECK(parsed.stages.size() == 1);
+    FUZZ_CHECK_EQ(parsed.stages[0].text, std::string(line), "a line without signs");
+    FUZZ_CHECK(parsed.stages[0].input.empty() && parsed.stages[0].output.target.empty());
+  }
+  if (!parsed.error.empty()) {
+    FUZZ_CHECK_EQ(parsed.error, std::string("Syntax error"), "the only error");
+    return;
+  }
+  FUZZ_CHECK(!parsed.stages.empty());
+  for (size_t i = 0; i < parsed.stages.size(); ++i) {
+    const CommandStage& stage = parsed.stages[i];
+    if (parsed.stages.size() > 1) FUZZ_CHECK(!TrimBlanks(stage.text).empty());
+    for (const std::string* target : {&stage.input, &stage.output.target})
+      for (char c : *target) FUZZ_CHECK(!IsBlank(c) && !IsRedirectionSign(c));
+    bool quoted = false;
+    for (char c : stage.text) {
+      if (c == '"') quoted = !quoted;
+      FUZZ_CHECK(quoted || !IsRedirectionSign(c));
+    }
+    // A stage before a "|" ends its quotes: the sign would be text else.
+    if (i + 1 < parsed.stages.size()) FUZZ_CHECK(!quoted);
+
+    CommandWord word = SplitCommandWord(stage.text, IsBuiltin);
+    std::string_view text = WithoutLeadingBlanks(stage.text);
+    FUZZ_CHECK(word.word.find_first_of(" \t") == std::string_view::npos);
+    if (word.joined) {
+      FUZZ_CHECK(IsBuiltin(word.word));
+      FUZZ_CHECK(!word.tail.empty());
+      FUZZ_CHECK_EQ(std::string(word.word) + std::string(word.tail), std::string(text),
+                    "a joined word and its tail");
+    } else {
+      FUZZ_CHECK_EQ(std::string(word.word), std::string(text.substr(0, word.word.size())),
+                    "the word starts the text");
+      std::string_view rest = text.substr(word.word.size());
+      FUZZ_CHECK(rest.empty() || IsBlank(rest.front()));
+      FUZZ_CHECK_EQ(std::string(word.tail), std::string(rest.empty() ? rest : rest.substr(1)),
+                    "the tail after one blank");
+    }
+  }
+  ParsedLine again = ParseCommandLine(FormatStages(parsed.stages));
+  FUZZ_CHECK(again.error.empty());
+  FUZZ_CHECK(again.stages.size() == parsed.stages.size());
+  for (size_t i = 0; i < parsed.stages.size() && i < again.stages.size(); ++i) {
+    const std::string where = "stage " + std::to_string(i + 1) + " written out again";
+    FUZZ_CHECK_EQ(again.stages[i].input, parsed.stages[i].input, where);
+    FUZZ_CHECK_EQ(again.stages[i].output.target, parsed.stages[i].output.target, where);
+    FUZZ_CHECK(again.stages[i].output.kind == parsed.stages[i].output.kind ||
+               parsed.stages[i].output.target.empty());
+    FUZZ_CHECK_EQ(std::string(WithoutLeadingBlanks(again.stages[i].text)),
+                  std::string(WithoutLeadingBlanks(parsed.stages[i].text)), where);
+  }
 }
 
 // The DOS names of a folder and the path resolver. Input: host names
@@ -1088,6 +1205,7 @@ void FuzzDosNames(const uint8_t* data, size_t size) {
 const FuzzTarget kFuzzTargets[] = {
     {"line_reader", FuzzLineReader}, {"trailer", FuzzTrailer},       {"normaliser", FuzzNormaliser},
     {"loader", FuzzLoader},          {"console", FuzzConsole},       {"batch_line", FuzzBatchLine},
+    {"line_parser", FuzzLineParser},
     {"dos_names", FuzzDosNames},     {nullptr, nullptr},
 };
 

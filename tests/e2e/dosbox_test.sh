@@ -1,7 +1,7 @@
 #!/bin/bash
 # Real DOS programs (tiny ones made with nasm from tests/e2e/dos/) run in
 # DOSBox without a display. Four batch runs at once: the command tail arrives
-# byte for byte (<, >, |, quotes, a %), exit codes 0, 3 and 255 come back as
+# byte for byte (<, >, | between quotes, a %), exit codes 0, 3 and 255 come back as
 # qx's status, files written from DOS appear in the host folders (a
 # lower-case folder, a long-named drive folder, a long-named current folder
 # and a long program name), the current directory is the DOS one, and a
@@ -27,7 +27,7 @@ dos_build args "$c/ARGS.COM"
 dos_build args "$long/verylongname.com"
 dos_build keywait "$c/KEYWAIT.COM"
 cp "$c/ARGS.COM" "$c/KEYWAIT.COM" "$c/TOOLS/"
-printf '@ECHO OFF\r\nC:\\ARGS 3 a<b>c|d 100%%%% "q > r" ~\r\nECHO after\r\n' > "$c/work/TAIL.BAT"
+printf '@ECHO OFF\r\nC:\\ARGS 3 "a<b>c|d" 100%%%% "q > r" ~\r\nECHO after\r\n' > "$c/work/TAIL.BAT"
 printf '@ECHO OFF\r\nVERYLO~1 255\r\n' > "$long/CODE.BAT"
 printf '@ECHO OFF\r\nC:\\ARGS 0\r\n' > "$c/Long Folder Name/ZERO.BAT"
 printf '@ECHO OFF\r\nC:\\KEYWAIT\r\nECHO after the limit\r\n' > "$c/work/WAIT.BAT"
@@ -55,12 +55,12 @@ expect_run() {  # expect_run NAME STATUS TEXT...: its status, and each TEXT as a
     grep -qxF -- "$line" "$E2E_TMP/$name.out" || e2e_fail "$name: no line \"$line\" in: $(cat "$E2E_TMP/$name.out")"
   done
 }
-expect_run tail 3 '[ 3 a<b>c|d 100% "q > r" ~]' BIOS after
+expect_run tail 3 '[ 3 "a<b>c|d" 100% "q > r" ~]' BIOS after
 expect_run code 255 '[ 255]'
 expect_run zero 0 '[ 0]'
 expect_run wait 1 'Waiting for a key' 'after the limit' \
   'C:\KEYWAIT.COM was stopped after 2 s: without a display DOSBox has no keyboard, so a program that waits for a key never ends (QX_DOSBOX_TIMEOUT sets the limit)'
-[ "$(cat "$c/work/HERE.TXT")" = ' 3 a<b>c|d 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
+[ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
 [ "$(cat "$long/HERE.TXT")" = ' 255' ] || e2e_fail "no HERE.TXT in the long-named drive folder"
 [ "$(cat "$c/Long Folder Name/HERE.TXT")" = ' 0' ] || e2e_fail "no HERE.TXT in the long-named current folder"
 [ -z "$(ls -A "$TMPDIR")" ] || e2e_fail "runs left files behind: $(ls -A "$TMPDIR")"

@@ -1,0 +1,26 @@
+// The table of internal commands.
+#include "shell/builtins.h"
+
+namespace {
+
+constexpr Builtin kBuiltins[] = {
+    {"CALL", RunCall},        {"CD", RunChdir},      {"CHDIR", RunChdir},
+    {"CLS", RunCls},          {"COPY", RunCopy},     {"DEL", RunDel},
+    {"DIR", RunDir},          {"ECHO", RunEcho},     {"ERASE", RunDel},
+    {"EXIT", RunExit},        {"FOR", RunFor, true}, {"GOTO", RunGoto},
+    {"IF", RunIf, true},      {"MD", RunMkdir},      {"MKDIR", RunMkdir},
+    {"PAUSE", RunPause},      {"RD", RunRmdir},      {"REM", RunRem, true},
+    {"REN", RunRename},       {"RENAME", RunRename}, {"RMDIR", RunRmdir},
+    {"SET", RunSet},          {"SHIFT", RunShift},   {"TYPE", RunType},
+    {"VER", RunVer},
+};
+
+}  // namespace
+
+const Builtin* FindBuiltin(std::string_view word) {
+  for (const Builtin& builtin : kBuiltins)
+    if (EqualsCaseBlind(builtin.name, word)) return &builtin;
+  return nullptr;
+}
+
+bool IsBuiltin(std::string_view word) { return FindBuiltin(word) != nullptr; }

@@ -1,0 +1,104 @@
+// The internal commands: a table from name to what runs it, and the
+// interpreter as they see it.
+//
+// The batch commands (ECHO, REM, CALL, PAUSE, CLS, GOTO, IF, SHIFT, SET, FOR,
+// EXIT, VER) live in shell/batch_commands.cpp, the file commands (CD, TYPE,
+// COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp. None of them sets
+// ERRORLEVEL: on DOS only programs do.
+#ifndef QX_SHELL_BUILTINS_H
+#define QX_SHELL_BUILTINS_H
+
+#include <string>
+#include <string_view>
+
+#include "host/dos_names.h"
+#include "shell/line_parser.h"
+#include "shell/environment.h"
+
+/// What an internal command may do to the interpreter that runs it.
+class BatchSession {
+ public:
+  virtual ~BatchSession() = default;
+  /// The command's output: the console, or where it is redirected or piped.
+  virtual void Out(std::string_view text) = 0;
+  /// A line of output (CR LF in a file, as DOS writes it).
+  virtual void OutLine(std::string_view text) = 0;
+  /// A message line ("File not found"): always on the console.
+  virtual void Message(std::string_view line) = 0;
+  /// One key (or byte) of the command's input: the keyboard, or the
+  /// redirected input; the interpreter's end-of-input key at its end.
+  virtual int ReadKey() = 0;
+
+  virtual const Environment& environment() const = 0;
+  /// Sets a variable (an empty value removes it), for the batch and for the
+  /// programs it starts.
+  virtual void SetVariable(std::string_view name, std::string_view value) = 0;
+
+  virtual int errorlevel() const = 0;
+  virtual bool echo() const = 0;
+  virtual void SetEcho(bool on) = 0;
+
+  /// True while a batch file runs (GOTO, SHIFT need one).
+  virtual bool InBatch() const = 0;
+  /// Goes on after the first line ":label" of the running batch file; ends
+  /// that batch file with "Label not found" when there is none.
+  virtual void Goto(std::string_view label) = 0;
+  /// %0 to %9 move down one; an argument past %9 comes into view.
+  virtual void Shift() = 0;
+  /// Ends every running batch file.
+  virtual void Exit() = 0;
+  /// CALL: runs the command, a batch file returning to the next line.
+  virtual void Call(std::string_view text) = 0;
+  /// PAUSE's prompt and key, with Ctrl-C's question.
+  virtual void Pause() = 0;
+  virtual void ClearScreen() = 0;
+  /// Runs a command line of its own, with its redirections and pipes (the
+  /// command of IF and FOR). With `finish_calls`, a batch file it CALLs runs
+  /// to its end before this returns (FOR's next turn comes after it).
+  virtual void RunCommandLine(std::string_view text, bool finish_calls) = 0;
+  /// True once the rest of the line must not run: a GOTO, an EXIT, a batch
+  /// file that took the running one's place, or the batch job ended.
+  virtual bool LineEnded() const = 0;
+};
+
+/// How an internal command runs: its session, the word as written and its
+/// tail (see SplitCommandWord).
+using BuiltinRun = void (*)(BatchSession& session, const CommandWord& command);
+
+struct Builtin {
+  std::string_view name;  // upper case
+  BuiltinRun run;
+  /// The command gets its line before redirections are taken out, and
+  /// decides on them itself (IF and FOR run a command line of their own;
+  /// REM does nothing at all).
+  bool whole_line = false;
+};
+
+/// The internal command named `word` (case-blind), nullptr when none is.
+const Builtin* FindBuiltin(std::string_view word);
+/// FindBuiltin(word) != nullptr, for SplitCommandWord.
+bool IsBuiltin(std::string_view word);
+
+// The commands, for the table.
+void RunEcho(BatchSession& session, const CommandWord& command);
+void RunRem(BatchSession& session, const CommandWord& command);
+void RunCall(BatchSession& session, const CommandWord& command);
+void RunPause(BatchSession& session, const CommandWord& command);
+void RunCls(BatchSession& session, const CommandWord& command);
+void RunGoto(BatchSession& session, const CommandWord& command);
+void RunIf(BatchSession& session, const CommandWord& command);
+void RunShift(BatchSession& session, const CommandWord& command);
+void RunSet(BatchSession& session, const CommandWord& command);
+void RunFor(BatchSession& session, const CommandWord& command);
+void RunExit(BatchSession& session, const CommandWord& command);
+void RunVer(BatchSession& session, const CommandWord& command);
+void RunChdir(BatchSession& session, const CommandWord& command);
+void RunType(BatchSession& session, const CommandWord& command);
+void RunCopy(BatchSession& session, const CommandWord& command);
+void RunDel(BatchSession& session, const CommandWord& command);
+void RunRename(BatchSession& session, const CommandWord& command);
+void RunMkdir(BatchSession& session, const CommandWord& command);
+void RunRmdir(BatchSession& session, const CommandWord& command);
+void RunDir(BatchSession& session, const CommandWord& command);
+
+#endif  // QX_SHELL_BUILTINS_H

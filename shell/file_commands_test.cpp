@@ -1,0 +1,213 @@
+// The file commands and redirections on a real temporary drive C:, run as
+// batch lines on the fake host (whose programs print what they are told).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/fake_shell_host.h"
+#include "shell/messages.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+struct FileCase {
+  const char* name;
+  std::map<std::string, std::string> files;  // before; a name ending in "/" is a folder
+  std::vector<std::string> lines;            // after "@ECHO OFF"
+  std::string output;
+  std::map<std::string, std::string> after;  // every file and folder at the end
+  std::vector<std::string> read_only = {};
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+// Every file (its bytes) and folder ("/" after its name) below `root`.
+std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return tree;
+}
+
+class ShellFiles : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ShellFiles, Run) {
+  const FileCase& c = GetParam();
+  TempDrive drive;
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  for (const auto& [name, bytes] : c.files) {
+    if (name.back() == '/')
+      std::filesystem::create_directories(drive.path() / name);
+    else
+      drive.Write(name, bytes);
+  }
+  for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0444);
+  FakeHost host;
+  host.AddCommand("SHOW", Command::Kind::kHostProgram);
+  host.AddCommand("SHOUT", Command::Kind::kHostProgram);
+  host.prints["C:\\TOOLS\\SHOW.EXE"] = "hi\n";
+  host.shouts.insert("C:\\TOOLS\\SHOUT.EXE");
+  host.keys = {'n'};  // for DEL's question
+  std::vector<std::string> lines = {"@ECHO OFF"};
+  lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(lines), {"T"});
+  for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0644);
+  EXPECT_EQ(host.output, c.output);
+  EXPECT_EQ(Tree(drive.path()), c.after);
+}
+
+const std::string kAll(kDeleteAllPrompt);
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ShellFiles,
+    ::testing::Values(
+        FileCase{"RedirectionsToFilesGetDosLineEnds",
+                 {{"END.TXT", "old\r\n\x1a"}},
+                 {"ECHO done>LOG.TXT", "echo two >> log.txt", "TYPE LOG.TXT", "SHOUT < LOG.TXT",
+                  "SHOW > OUT.TXT", "SHOW >> OUT.TXT", "ECHO new>>END.TXT", "ECHO gone > NUL"},
+                 "done\r\ntwo\r\nDONE\r\nTWO\r\n",
+                 {{"END.TXT", "old\r\nnew\r\n"},
+                  {"LOG.TXT", "done\r\ntwo\r\n"},
+                  {"OUT.TXT", "hi\nhi\n"}}},
+        FileCase{"ARedirectionThatCannotOpenSkipsTheCommand",
+                 {{"RO.TXT", "keep"}, {"SUB/", ""}},
+                 {"ECHO x > NODIR\\F.TXT", "SHOUT < NOPE.TXT", "ECHO x > RO.TXT", "SHOW > SUB",
+                  "SHOW < SUB", "ECHO next"},
+                 "Path not found\nFile not found\nAccess denied\nAccess denied\nFile not found\n"
+                 "next\n",
+                 {{"RO.TXT", "keep"}, {"SUB/", ""}},
+                 {"RO.TXT"}},
+        FileCase{"TypeStopsAtCtrlZ",
+                 {{"A.TXT", "one\r\ntwo\x1ahidden"}},
+                 {"TYPE A.TXT", "TYPE", "TYPE NOPE.TXT", "TYPE *.TXT"},
+                 "one\r\ntwo" + std::string(kRequiredParameterMissing) +
+                     "\nFile not found - NOPE.TXT\nFile not found - *.TXT\n",
+                 {{"A.TXT", "one\r\ntwo\x1ahidden"}}},
+        FileCase{"CopyIsBinaryAndJoinsAsText",
+                 {{"A.TXT", "a\x1a" "after"}, {"B.TXT", "b\r\n"}, {"SUB/", ""}},
+                 {"COPY A.TXT C.TXT", "COPY A.TXT+B.TXT J.TXT", "COPY /B A.TXT + B.TXT K.TXT",
+                  "COPY /A A.TXT T.TXT", "COPY A.TXT SUB", "COPY NOPE.TXT X.TXT", "COPY",
+                  "COPY A.TXT A.TXT", "COPY SUB\\A.TXT"},
+                 "        1 file(s) copied\nA.TXT\nB.TXT\n        1 file(s) copied\nA.TXT\nB.TXT\n"
+                 "        1 file(s) copied\n        1 file(s) copied\n        1 file(s) copied\n"
+                 "File not found - NOPE.TXT\n" + std::string(kRequiredParameterMissing) + "\n" +
+                     std::string(kCopiedOntoItself) + "\n        0 file(s) copied\n" +
+                     "        1 file(s) copied\n",
+                 {{"A.TXT", "a\x1a" "after"},
+                  {"B.TXT", "b\r\n"},
+                  {"C.TXT", "a\x1a" "after"},
+                  {"J.TXT", "ab\r\n"},
+                  {"K.TXT", "a\x1a" "afterb\r\n"},
+                  {"T.TXT", "a"},
+                  {"SUB/", ""},
+                  {"SUB/A.TXT", "a\x1a" "after"}}},
+        FileCase{"CopyWildcardsToAFolderAPatternOrOneFile",
+                 {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.DAT", "c"}, {"SUB/", ""}},
+                 {"COPY *.TXT SUB > NUL", "COPY *.TXT *.BAK > NUL", "COPY *.TXT ALL.LOG > NUL",
+                  "copy sub\\*.* > nul"},
+                 "",
+                 {{"A.TXT", "a"},
+                  {"B.TXT", "b"},
+                  {"C.DAT", "c"},
+                  {"A.BAK", "a"},
+                  {"B.BAK", "b"},
+                  {"ALL.LOG", "ab"},
+                  {"SUB/", ""},
+                  {"SUB/A.TXT", "a"},
+                  {"SUB/B.TXT", "b"}}},
+        FileCase{"DelWildcardsRefusesReadOnly",
+                 {{"A.TXT", "a"}, {"B.TXT", "b"}, {"RO.TXT", "r"}, {"K.DAT", "k"}, {"SUB/", ""},
+                  {"SUB/S.TXT", "s"}},
+                 {"DEL *.TXT", "ERASE NOPE.*", "DEL", "DEL SUB", "ECHO y | DEL SUB\\*.*", "DEL /P K.DAT"},
+                 "Access denied\nFile not found\n" + std::string(kRequiredParameterMissing) +
+                     "\n" + kAll + "N\n" + kAll + "Y\nInvalid switch - /P\n",
+                 {{"K.DAT", "k"}, {"RO.TXT", "r"}, {"SUB/", ""}},
+                 {"RO.TXT"}},
+        FileCase{"RenameWildcardsTheDosWay",
+                 {{"A.TXT", "a"}, {"B.TXT", "b"}, {"LONG.TXT", "l"}, {"TAKEN.DAT", "t"}},
+                 {"REN *.TXT *.BAK", "RENAME LONG.BAK ??X.*", "REN A.BAK TAKEN.DAT",
+                  "REN NOPE.TXT X.TXT", "REN A.BAK", "REN A.BAK SUB\\A.BAK"},
+                 std::string(kDuplicateFileName) + "\n" + std::string(kDuplicateFileName) + "\n" +
+                     std::string(kRequiredParameterMissing) + "\n" + std::string(kInvalidParameter) + "\n",
+                 {{"A.BAK", "a"}, {"B.BAK", "b"}, {"LOX.BAK", "l"}, {"TAKEN.DAT", "t"}}},
+        FileCase{"FoldersAndTheCurrentDirectory",
+                 {{"OLD/", ""}, {"FULL/", ""}, {"FULL/F.TXT", "f"}},
+                 {"MD NEW", "MKDIR NEW", "MD", "CD", "CD NEW", "CD", "MD DEEP", "CD..", "cd\\new\\deep",
+                  "CD", "CD \\", "CD NOPE", "RD OLD", "RMDIR FULL", "RD NEW", "RD NOPE", "CD"},
+                 std::string(kCannotMakeDirectory) + "\n" + std::string(kRequiredParameterMissing) +
+                     "\nC:\\\nC:\\NEW\nC:\\NEW\\DEEP\n" + std::string(kInvalidDirectory) + "\n" +
+                     std::string(kCannotRemoveDirectory) + "\n" +
+                     std::string(kCannotRemoveDirectory) + "\n" +
+                     std::string(kCannotRemoveDirectory) + "\nC:\\\n",
+                 {{"FULL/", ""}, {"FULL/F.TXT", "f"}, {"NEW/", ""}, {"NEW/DEEP/", ""}}},
+        FileCase{"IfExistAndForOverWildcardsInDosNameOrder",
+                 {{"b.txt", "b"}, {"A.TXT", "a"}, {"verylongname.txt", "v"}, {".hidden.txt", "h"},
+                  {"SUB/", ""}, {"SUB/X.TXT", "x"}},
+                 {"IF EXIST *.TXT ECHO some", "IF NOT EXIST *.DAT ECHO none",
+                  "IF EXIST SUB ECHO folder", "IF EXIST SUB\\NUL ECHO folder by NUL",
+                  "IF EXIST nope\\NUL ECHO never", "FOR %%f IN (*.TXT sub\\*.txt) DO ECHO %%f",
+                  "FOR %%f IN (*.TXT) DO ECHO %%f>>LIST"},
+                 "some\nnone\nfolder by NUL\nA.TXT\nB.TXT\nVERYLO~1.TXT\nsub\\X.TXT\n",
+                 {{"A.TXT", "a"},
+                  {"b.txt", "b"},
+                  {"verylongname.txt", "v"},
+                  {".hidden.txt", "h"},
+                  {"LIST", "A.TXT\r\nB.TXT\r\nVERYLO~1.TXT\r\n"},
+                  {"SUB/", ""},
+                  {"SUB/X.TXT", "x"}}},
+        FileCase{"DirBareAndWide",
+                 {{"B.TXT", "bb"}, {"A.TXT", "a"}, {"SUB/", ""}, {"SUB/X.TXT", "x"}},
+                 {"DIR /B", "DIR /B *.TXT", "DIR SUB /B", "DIR /B NOPE.*", "DIR /X"},
+                 "A.TXT\nB.TXT\nSUB\nA.TXT\nB.TXT\nX.TXT\nFile not found\nInvalid switch - /X\n",
+                 {{"A.TXT", "a"}, {"B.TXT", "bb"}, {"SUB/", ""}, {"SUB/X.TXT", "x"}}}),
+    [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
+
+// DIR's listing: the DOS columns, "." and ".." below the root, the counts.
+TEST(ShellDir, ListingLayout) {
+  TempDrive drive;
+  drive.Write("SUB/BIG.DAT", std::string(12345, 'x'));
+  drive.Write("SUB/NOEXT", "n");
+  std::filesystem::create_directories(drive.path() / "SUB" / "INNER");
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(
+                           std::vector<std::string>{"@ECHO OFF", "DIR SUB", "DIR /W SUB"}),
+                       {"T"});
+  std::vector<std::string> rows;
+  std::stringstream text(host.output);
+  for (std::string row; std::getline(text, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 18u) << host.output;
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], " Volume in drive C has no label");
+  EXPECT_EQ(rows[2], " Directory of C:\\SUB");
+  EXPECT_EQ(rows[3], "");
+  // Name, size and date columns stand where DOS puts them.
+  EXPECT_TRUE(rows[4].starts_with(".            <DIR>         ")) << rows[4];
+  EXPECT_TRUE(rows[5].starts_with("..           <DIR>         ")) << rows[5];
+  EXPECT_TRUE(rows[6].starts_with("BIG      DAT        12,345 ")) << rows[6];
+  EXPECT_TRUE(rows[7].starts_with("INNER        <DIR>         ")) << rows[7];
+  EXPECT_TRUE(rows[8].starts_with("NOEXT                    1 ")) << rows[8];
+  for (int i = 4; i <= 8; ++i) {
+    EXPECT_EQ(rows[i].size(), 43u) << rows[i];
+    EXPECT_EQ(rows[i][29], '-') << rows[i];
+    EXPECT_TRUE(rows[i].back() == 'a' || rows[i].back() == 'p') << rows[i];
+  }
+  EXPECT_EQ(rows[9], "        5 file(s)         12,346 bytes");
+  EXPECT_TRUE(rows[10].ends_with(" bytes free")) << rows[10];
+  EXPECT_EQ(rows[10].find(" bytes free"), rows[9].find(" bytes"));  // the numbers line up
+  EXPECT_EQ(rows[15], "[.]             [..]            BIG.DAT         [INNER]         NOEXT");
+  EXPECT_EQ(rows[16], "        5 file(s)         12,346 bytes");
+}
+
+}  // namespace

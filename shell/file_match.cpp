@@ -1,0 +1,79 @@
+// Wildcard matching of DOS names over the drive layer.
+#include "shell/file_match.h"
+
+#include "host/dos_names.h"
+#include "host/dos_search.h"
+
+NameAndFolder SplitAtName(std::string_view path) {
+  size_t cut = path.find_last_of("\\:");
+  if (cut == std::string_view::npos) return {std::string_view(), path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+std::string FolderToList(std::string_view folder) {
+  if (folder.empty()) return ".";
+  if (folder.back() == ':') return std::string(folder) + ".";
+  if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
+    return std::string(folder.substr(0, folder.size() - 1));
+  return std::string(folder);
+}
+
+DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosDirEntry>* out) {
+  out->clear();
+  NameAndFolder split = SplitAtName(path);
+  std::vector<DosDirEntry> entries;
+  DosError listed = ListDosDirectory(FolderToList(split.folder), &entries);
+  if (listed != DosError::kNone) return listed;
+  std::string pattern = UpperDos(split.name);
+  for (DosDirEntry& entry : entries) {
+    if ((entry.attr & kAttrHidden) != 0) continue;
+    if ((entry.attr & kAttrDirectory) != 0 && !with_folders) continue;
+    bool match = HasWildcards(pattern) ? MatchesDosPattern(pattern, entry.dos_name)
+                                       : entry.dos_name == pattern ||
+                                             EqualsCaseBlind(entry.host_name, split.name);
+    if (match) out->push_back(std::move(entry));
+  }
+  return DosError::kNone;
+}
+
+bool IsFolder(std::string_view path) {
+  ResolvedPath resolved;
+  if (ResolveDosPath(path, &resolved) != DosError::kNone || !resolved.exists) return false;
+  std::vector<DosDirEntry> probe;
+  return ListDosDirectory(path, &probe) == DosError::kNone;
+}
+
+namespace {
+
+// One part of a name (base or extension) renamed after its pattern part.
+std::string RenamePart(std::string_view name, std::string_view pattern) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') {
+      if (i < name.size()) out += name.substr(i);
+      break;
+    }
+    if (pattern[i] == '?') {
+      if (i < name.size()) out.push_back(name[i]);
+    } else {
+      out.push_back(pattern[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RenameByPattern(std::string_view name, std::string_view pattern) {
+  size_t name_dot = name.find('.');
+  size_t pattern_dot = pattern.find('.');
+  std::string_view name_base = name.substr(0, name_dot);
+  std::string_view name_ext =
+      name_dot == std::string_view::npos ? std::string_view() : name.substr(name_dot + 1);
+  std::string_view pattern_base = pattern.substr(0, pattern_dot);
+  std::string_view pattern_ext =
+      pattern_dot == std::string_view::npos ? std::string_view() : pattern.substr(pattern_dot + 1);
+  std::string base = RenamePart(name_base, pattern_base);
+  std::string ext = RenamePart(name_ext, pattern_ext);
+  return ext.empty() ? base : base + "." + ext;
+}

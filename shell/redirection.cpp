@@ -1,0 +1,100 @@
+// Redirection targets as host descriptors.
+#include "shell/redirection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
+#include "host/dos_search.h"
+#include "shell/environment.h"
+#include "shell/file_match.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr off_t kCtrlZWindow = 128;
+
+// A device name DOS knows anywhere, with or without its colon and folder.
+bool IsDevice(std::string_view target, std::string_view device) {
+  std::string_view name = SplitAtName(target).name;
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  if (name.empty() && target.size() >= 2 && target.back() == ':') {
+    name = target.substr(0, target.size() - 1);
+  }
+  return EqualsCaseBlind(name, device);
+}
+
+// For >>: the first Ctrl-Z within the file's last 128 bytes is cut off, so
+// what is added follows the text, not its end mark.
+void CutCtrlZ(int fd) {
+  off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size <= 0) return;
+  off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
+  char tail[kCtrlZWindow];
+  ssize_t got = ::pread(fd, tail, static_cast<size_t>(size - from), from);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == kCtrlZ) {
+      if (::ftruncate(fd, from + i) != 0) return;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool OpenRedirection(const Redirection& redirection, OpenedStream* out, std::string* message) {
+  *out = {};
+  const std::string& target = redirection.target;
+  bool input = redirection.kind == Redirection::Kind::kInput;
+  if (IsDevice(target, "CON")) {
+    out->console = true;
+    return true;
+  }
+  if (IsDevice(target, "NUL")) {
+    out->fd = ::open("/dev/null", (input ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (out->fd < 0) *message = std::string(kAccessDenied);
+    return out->fd >= 0;
+  }
+  ResolvedPath resolved;
+  DosError error = ResolveDosPath(target, &resolved);
+  if (error != DosError::kNone) {
+    *message = std::string(input ? kFileNotFoundText : kPathNotFoundText);
+    return false;
+  }
+  struct stat info {};
+  bool exists = resolved.exists && ::stat(resolved.host_path.c_str(), &info) == 0;
+  if (input) {
+    if (!exists || !S_ISREG(info.st_mode)) {
+      *message = std::string(kFileNotFoundText);
+      return false;
+    }
+    out->fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  } else {
+    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+      *message = std::string(kAccessDenied);
+      return false;
+    }
+    bool append = redirection.kind == Redirection::Kind::kAppend;
+    out->fd = ::open(resolved.host_path.c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0666);
+    if (out->fd >= 0 && append) {
+      CutCtrlZ(out->fd);
+      ::lseek(out->fd, 0, SEEK_END);
+    }
+    out->is_file = true;
+  }
+  if (out->fd < 0) {
+    *message = std::string(input ? kFileNotFoundText : kFileCreationError);
+    out->is_file = false;
+    return false;
+  }
+  return true;
+}
+
+void CloseStream(OpenedStream* stream) {
+  if (stream->fd >= 0) ::close(stream->fd);
+  *stream = {};
+}

@@ -1,0 +1,4 @@
+@echo off
+nosuch
+c:\nowhere\prog
+echo goes on

@@ -1,0 +1,6 @@
+@echo off
+echo
+echo.
+echo.text
+echo   two  blanks
+rem a remark

@@ -1,0 +1,5 @@
+@echo off
+type A.TXT
+type sub\x.txt
+type Z.TXT
+type NOPE.TXT
