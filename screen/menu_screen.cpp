@@ -73,8 +73,7 @@ void DrawMenu() {
     }
   MoveCursor(Menu.LastRow + 2, 1);
   WriteText(std::string(kScreenCols, '-'));
-  MoveCursor(kStatusRow, 1);
-  WriteText(kStatusLine);
+  ShowStatusLine();
   Menu.CursorRow = 0;
   Menu.CursorCol = 0;
   Menu.PrevRow = 0;
@@ -90,6 +89,18 @@ void MoveHighlight() {
   SetColours(0, 7);
   WriteText(Menu.Grid[Menu.CursorRow][Menu.CursorCol].substr(0, kHighlightWidth));
   LoadProgramDoc();
+}
+
+void ShowStatusLine() {
+  const uint8_t in_force = TheConsole().attr();
+  SetColours(7, 0);
+  MoveCursor(kStatusRow, 1);
+  std::string row = Menu.StatusNotice.empty() ? std::string(kStatusLine) : Menu.StatusNotice;
+  // All 80 columns, and never more: a new line on row 25 would scroll.
+  row.resize(kScreenCols, ' ');
+  WriteText(row);
+  SetColours(in_force & 15, in_force >> 4);
+  MoveCursor(1, 1);
 }
 
 void ShowHelpPage() {

@@ -48,6 +48,11 @@ std::string GridRow(int r) {
   return text;
 }
 
+std::string Padded80(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
 std::string Repeat(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
@@ -120,6 +125,25 @@ TEST_F(MenuScreenTest, LayoutForGridSizes) {
     EXPECT_EQ(screen().row(), 1);
     EXPECT_EQ(screen().col(), 1);
   }
+}
+
+// A notice of the scan takes the key help's place on row 25, over all 80
+// columns; the colours in force stay.
+TEST_F(MenuScreenTest, StatusLineShowsTheNoticeInsteadOfTheKeyHelp) {
+  PlacePrograms(3);
+  Menu.StatusNotice = "Cannot enter C:\\NOPE; listing C:\\WORK\\";
+  DrawMenu();
+  EXPECT_EQ(screen().RowText(25), Padded80(Menu.StatusNotice));
+  EXPECT_EQ(screen().RowColours(25), kPlainRow);
+
+  Menu.StatusNotice.clear();
+  SetColours(0, 7);
+  ShowStatusLine();
+  EXPECT_EQ(screen().RowText(25), kStatus + std::string(10, ' '));
+  EXPECT_EQ(screen().RowColours(25), kPlainRow);
+  EXPECT_EQ(screen().attr(), 0x70) << "the colours in force are kept";
+  EXPECT_EQ(screen().row(), 1);
+  EXPECT_EQ(screen().col(), 1);
 }
 
 TEST_F(MenuScreenTest, MoveFromFirstCellToSecond) {
