@@ -80,7 +80,8 @@ Text CannotEnterNotice(const Text& asked) {
   Text shown = asked;
   const size_t fixed = before.size() + after.size();
   if (fixed + shown.size() > kNoticeWidth && fixed + sizeof kEllipsis + 4 < kNoticeWidth)
-    shown = kEllipsis + shown.substr(shown.size() - (kNoticeWidth - fixed - (sizeof kEllipsis - 1)));
+    shown =
+        kEllipsis + shown.substr(shown.size() - (kNoticeWidth - fixed - (sizeof kEllipsis - 1)));
   Text notice = before + shown + after;
   if (notice.size() > kNoticeWidth) notice.resize(kNoticeWidth);
   return notice;

@@ -67,8 +67,8 @@ TEST(Cp437Test, Utf8TextShownInCodePage437) {
   };
   const Case cases[] = {
       {"ASCII stays as it is", "plain\ttext\a", false, ""},
-      {"letters with a glyph", "Caf\xC3\xA9 \xC3\xBC ber stra\xC3\x9F" "e \xCF\x80", true,
-       "Caf\x82 \x81 ber stra\xE1" "e \xE3"},
+      {"letters with a glyph", "Caf\xC3\xA9 \xC3\xBC ber stra\xC3\x9F \xCF\x80", true,
+       "Caf\x82 \x81 ber stra\xE1 \xE3"},
       {"box lines", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\xBC\xE2\x95\x90", true, "\xDA\xC4\xC5\xCD"},
       {"glyphs of control bytes", "\xE2\x99\xA5\xC2\xA7\xE2\x86\x92", true, "\x03\x15\x1A"},
       // The bullet and the white circle are the glyphs of the bell and the
@@ -77,11 +77,11 @@ TEST(Cp437Test, Utf8TextShownInCodePage437) {
       {"accented letters without a glyph", "\xC3\x80\xC3\xB5\xC5\xA1\xC5\x81", true, "AosL"},
       {"quotes and dashes", "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\x99", true,
        "\"q\" - '"},
-      {"one stand-in a character", "\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80!", true, "??" "?!"},
+      {"one stand-in a character", "\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80!", true, "?\?\?!"},
       {"marks of no width", "e\xCC\x81\xEF\xBB\xBFx\xE2\x80\x8By", true, "exy"},
-      {"a C1 control is no control", "\xC2\x9B" "2J", true, "?2J"},
+      {"a C1 control is no control", "\xC2\x9B[m", true, "?[m"},
       // Code page 437 text: a byte that no UTF-8 sequence allows.
-      {"code page 437 letters", "Caf\x82 \x81" "ber", false, ""},
+      {"code page 437 letters", "Caf\x82 \x81 ok", false, ""},
       {"code page 437 box line", "\xC4\xC4\xC4", false, ""},
       {"valid, then not", "\xC3\xA9 \x82", false, ""},
       {"overlong", "\xC0\x80", false, ""},

@@ -241,7 +241,8 @@ TEST_F(MenuScreenTest, DocumentationRowCoversEightyColumns) {
       // code page 437 byte; tabs and the width count cells, not bytes.
       {"UTF-8 letters", "Caf\xC3\xA9 \xCF\x80", "Caf\x82 \xE3"},
       {"UTF-8 past column 80", Repeat("\xC3\xA9", 100), std::string(80, '\x82')},
-      {"UTF-8 after a tab", "\t" + Repeat("\xE2\x94\x80", 75), std::string(8, ' ') + std::string(72, '\xC4')},
+      {"UTF-8 after a tab", "\t" + Repeat("\xE2\x94\x80", 75),
+       std::string(8, ' ') + std::string(72, '\xC4')},
       {"UTF-8 before a tab", "\xC3\xBC\xC3\x9F\tx", "\x81\xE1" + std::string(6, ' ') + "x"},
       {"code page 437 stays bytes", "Caf\x82 \xC4\xC4", "Caf\x82 \xC4\xC4"},
   };
