@@ -48,7 +48,7 @@ void NoticeLeftOutMarkers() {
                ", so from the next start " + first + " (marker " + number + ")" +
                (after == 0 ? " shows" : " and the " + std::to_string(after) + " after it show") +
                " no documentation. Keep at most " + std::to_string(kTrailerEntries) +
-               " markers before a line \"@@@\\EOD\"; see \"Limits\" in qx(1).");
+               " markers before a line \"@@@\\EOD\"; see DOCUMENTATION FILES in qx(1).");
 }
 
 void OpenForReading() {

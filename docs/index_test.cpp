@@ -215,8 +215,8 @@ TEST_F(IndexTest, ABuildBeyond99MarkersSaysSoWhenTheMenuEnds) {
     std::string said;  // the last notice; "" for none of this kind
   };
   const std::string keep =
-      " no documentation. Keep at most 99 markers before a line \"@@@\\EOD\"; see \"Limits\" in "
-      "qx(1).";
+      " no documentation. Keep at most 99 markers before a line \"@@@\\EOD\"; see "
+      "DOCUMENTATION FILES in qx(1).";
   const Case cases[] = {
       {99, ""},
       {100, "C:\\TOOLS\\TOOLS.QXD has 100 program markers; its index keeps the first 99, so "
