@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -160,6 +161,35 @@ int ShownByte(char32_t code) {
   return '?';
 }
 
+// ShownByte for the characters documentation uses most beyond ASCII (Latin
+// letters, Greek, general punctuation, arrows, mathematics, box drawing and
+// blocks), looked up once and kept: the binary search and the stand-in rules
+// cost more than the rest of drawing a row. 0 stands for no width (no
+// character is shown as byte 0).
+struct ShownRange {
+  char32_t first, last;
+};
+constexpr ShownRange kKeptRanges[] = {{0x0080, 0x03FF}, {0x2000, 0x25FF}};
+
+uint8_t KeptShownByte(char32_t code, bool* kept) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 0x1000>, 2> bytes{};
+    for (size_t r = 0; r < 2; ++r)
+      for (char32_t c = kKeptRanges[r].first; c <= kKeptRanges[r].last; ++c) {
+        int ch = ShownByte(c);
+        bytes[r][c - kKeptRanges[r].first] = ch < 0 ? 0 : static_cast<uint8_t>(ch);
+      }
+    return bytes;
+  }();
+  for (size_t r = 0; r < 2; ++r)
+    if (code >= kKeptRanges[r].first && code <= kKeptRanges[r].last) {
+      *kept = true;
+      return table[r][code - kKeptRanges[r].first];
+    }
+  *kept = false;
+  return 0;
+}
+
 // The length of the well-formed UTF-8 sequence at the start of `text`
 // (RFC 3629: no overlong form, no surrogate, nothing above U+10FFFF), with
 // its character in `*code`; 0 when it is ill-formed.
@@ -225,25 +255,38 @@ bool UnicodeToCp437(char32_t code, uint8_t* ch) {
 }
 
 bool Utf8ToCp437(std::string_view text, std::string* shown) {
-  // Most lines are ASCII: one look at each byte, nothing else.
+  // Most lines are ASCII: they are looked through eight bytes a step for a
+  // byte with its top bit set, and left as they are (a help page draws 22
+  // lines on every highlight move; bench/ has the page-load figure).
+  constexpr uint64_t kTopBits = 0x8080808080808080u;
   size_t first = 0;
+  for (; first + sizeof(uint64_t) <= text.size(); first += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + first, sizeof word);
+    if ((word & kTopBits) != 0) break;
+  }
   while (first < text.size() && static_cast<uint8_t>(text[first]) < 0x80) ++first;
   if (first == text.size()) return false;
+  // No character takes more bytes to show than to write, so the text's own
+  // length is room enough.
+  shown->resize(text.size());
+  char* out = shown->data();
+  std::memcpy(out, text.data(), first);
+  out += first;
   char32_t code = 0;
   for (size_t at = first; at < text.size();) {
     size_t length = DecodeOne(text.substr(at), &code);
     if (length == 0) return false;
     at += length;
-  }
-  shown->assign(text.substr(0, first));
-  for (size_t at = first; at < text.size();) {
-    at += DecodeOne(text.substr(at), &code);
     if (code < 0x80) {
-      *shown += static_cast<char>(code);
+      *out++ = static_cast<char>(code);
       continue;
     }
-    int ch = ShownByte(code);
-    if (ch >= 0) *shown += static_cast<char>(ch);
+    bool kept = false;
+    uint8_t byte = KeptShownByte(code, &kept);
+    int ch = kept ? (byte == 0 ? -1 : byte) : ShownByte(code);
+    if (ch >= 0) *out++ = static_cast<char>(ch);
   }
+  shown->resize(static_cast<size_t>(out - shown->data()));
   return true;
 }

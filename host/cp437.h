@@ -35,8 +35,8 @@ bool UnicodeToCp437(char32_t code, uint8_t* ch);
 /// and other characters of no width give none) and the result is true.
 /// ASCII characters are kept as they are (tab and bell included), and no
 /// character becomes a tab or bell byte. An ASCII text, or one that is not
-/// valid UTF-8 (a text in code page 437), gives false and leaves `*shown`
-/// alone: its bytes are shown as they are.
+/// valid UTF-8 (a text in code page 437), gives false, and then `*shown`
+/// holds nothing of use: the text's own bytes are shown as they are.
 bool Utf8ToCp437(std::string_view text, std::string* shown);
 
 #endif  // QX_HOST_CP437_H
