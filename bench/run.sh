@@ -45,7 +45,7 @@ fi
 # whenever the loads switch files, outside the timing).
 echo "bench: index build and copy, then page loads (about 400 MB in $work)" >&2
 mkdir -p "$work/inproc"
-for part in "build:IndexBuild|PlainCopy:true" "pages:PageLoad:true"; do
+for part in "build:IndexBuild|PlainCopy:true" "pages:PageLoad|PageDraw:true"; do
   IFS=: read -r name filter interleave <<<"$part"
   QX_BENCH_WORK="$work/inproc" "$build/qx_bench" --benchmark_filter="$filter" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving="$interleave" \
