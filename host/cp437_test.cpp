@@ -95,7 +95,9 @@ TEST(Cp437Test, Utf8TextShownInCodePage437) {
     SCOPED_TRACE(c.name);
     std::string shown = "before";
     EXPECT_EQ(Utf8ToCp437(c.text, &shown), c.taken);
-    if (c.taken) EXPECT_EQ(shown, c.shown);
+    if (c.taken) {
+      EXPECT_EQ(shown, c.shown);
+    }
   }
 }
 
