@@ -219,10 +219,14 @@ TEST_F(IndexTest, ABuildBeyond99MarkersSaysSoWhenTheMenuEnds) {
       "DOCUMENTATION FILES in qx(1).";
   const Case cases[] = {
       {99, ""},
-      {100, "C:\\TOOLS\\TOOLS.QXD has 100 program markers; its index keeps the first 99, so "
-            "from the next start P100 (marker 100) shows" + keep},
-      {120, "C:\\TOOLS\\TOOLS.QXD has 120 program markers; its index keeps the first 99, so "
-            "from the next start P100 (marker 100) and the 20 after it show" + keep},
+      {100,
+       "C:\\TOOLS\\TOOLS.QXD has 100 program markers; its index keeps the first 99, so "
+       "from the next start P100 (marker 100) shows" +
+           keep},
+      {120,
+       "C:\\TOOLS\\TOOLS.QXD has 120 program markers; its index keeps the first 99, so "
+       "from the next start P100 (marker 100) and the 20 after it show" +
+           keep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markers);
