@@ -15,6 +15,9 @@
 //     left (every marker indexed in memory). Run them apart from the build
 //     (--benchmark_filter=PageLoad): a file is indexed again, untimed,
 //     whenever the loads switch files or another benchmark ran in between.
+//   - PageDraw/<ascii|utf8>: ShowHelpPage of a full page of 80-character
+//     lines, in ASCII and in UTF-8 (two bytes a character, box lines three),
+//     what a page change draws; the UTF-8 lines are laid out by characters.
 // Every run checks what it timed (entry count, first documentation line) and
 // reports an error instead of a figure when the result is wrong.
 //
@@ -41,6 +44,7 @@
 #include "host/console.h"
 #include "host/dos_channels.h"
 #include "host/dos_paths.h"
+#include "screen/menu_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -325,6 +329,26 @@ void BM_PageLoad(benchmark::State& state, DocFixture* doc, int which) {
                             .c_str());
 }
 
+void BM_PageDraw(benchmark::State& state, bool utf8) {
+  ResetMenuState();
+  Menu.LastRow = 0;
+  Menu.PageLines = 22;
+  std::string line;
+  std::string shown;  // what row 3 must show, in code page 437
+  for (int i = 0; i < 20; ++i) {
+    line += utf8 ? (i % 2 == 0 ? "\xC3\xA9t\xC3\xA9 " : "\xE2\x94\x80\xE2\x94\x80\xCF\x80\xC3\x9F")
+                 : "ete ";
+    shown += utf8 ? (i % 2 == 0 ? "\x82t\x82 " : "\xC4\xC4\xE3\xE1") : "ete ";
+  }
+  for (int i = 0; i < 22; ++i) Menu.DocLines[i] = line;
+  for (auto _ : state) {
+    ShowHelpPage();
+    benchmark::DoNotOptimize(TheConsole().At(3, 80));
+  }
+  if (TheConsole().RowText(3) != shown)
+    state.SkipWithError(("row 3 shows \"" + TheConsole().RowText(3) + "\"").c_str());
+}
+
 void Cleanup() {
   CloseAllChannels();
   if (g_bench.work.empty()) return;
@@ -401,6 +425,10 @@ int main(int argc, char** argv) {
                {"PageLoad/100KB/last", &g_bench.small, 1}};
   for (const auto& load : loads)
     benchmark::RegisterBenchmark(load.name, BM_PageLoad, load.doc, load.which)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.1);
+  for (bool utf8 : {false, true})
+    benchmark::RegisterBenchmark(utf8 ? "PageDraw/utf8" : "PageDraw/ascii", BM_PageDraw, utf8)
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(0.1);
   benchmark::Initialize(&argc, argv);

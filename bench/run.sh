@@ -51,7 +51,7 @@ python3 "$here/suite.py" folders "$work" || exit 1
 # whenever the loads switch files, outside the timing).
 echo "bench: index build, copy and plain normaliser, then page loads (about 400 MB in $work)" >&2
 mkdir -p "$work/inproc"
-for part in "build:IndexBuild|PlainCopy|PlainNormaliser:true" "pages:PageLoad:true"; do
+for part in "build:IndexBuild|PlainCopy|PlainNormaliser:true" "pages:PageLoad|PageDraw:true"; do
   IFS=: read -r name filter interleave <<<"$part"
   QX_BENCH_WORK="$work/inproc" "$build/qx_bench" --benchmark_filter="$filter" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving="$interleave" \

@@ -250,6 +250,11 @@ def table(markdown_path, terminal_path, inproc_paths):
     t.add("Page load: slowest / fastest", fmt(r), "< 1.50", None if r is None else r < 1.5,
           ", ".join("%s %s" % (n, "n/a" if v is None else "%.1f us" % (v * 1000))
                     for n, v in loads.items()))
+    ascii, utf8 = bench("PageDraw/ascii"), bench("PageDraw/utf8")
+    r = ratio(utf8, ascii)
+    t.add("Page draw: UTF-8 lines / ASCII lines", fmt(r), "< 2.00", None if r is None else r < 2.0,
+          "ascii %s, utf8 %s" % tuple("n/a" if v is None else "%.1f us" % (v * 1000)
+                                      for v in (ascii, utf8)))
 
     progs = term.get("programs", {})
 

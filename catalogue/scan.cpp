@@ -3,9 +3,9 @@
 // grid filled with the directory's programs in the order DOS returns them.
 //
 // Reads the command tail and the DOS current drive and directory; writes
-// RebuildIndex, ProgramDir, DocFile, Grid, LastRow, PageLines, CursorRow and
-// CursorCol. The current drive and the starting drive's directory are as
-// they were when it returns.
+// RebuildIndex, ProgramDir, DocFile, Grid, LastRow, PageLines, CursorRow,
+// CursorCol and StatusNotice. The current drive and the starting drive's
+// directory are as they were when it returns.
 #include "catalogue/scan.h"
 
 #include <string_view>
@@ -32,6 +32,8 @@ constexpr int kBaseNameMax = 8;
 constexpr int kGridCells = kGridRows * kGridCols;
 constexpr int kDocRowsWithOneGridRow = 22;
 constexpr char kNul = '\0';
+constexpr size_t kNoticeWidth = 80;
+constexpr char kEllipsis[] = "...";
 
 // The command tail without its first "/R", trimmed: the directory to list.
 Text TakeArgument() {
@@ -71,8 +73,26 @@ Text DirBaseName(const Text& dir) {
   return dir.substr(i, end - i);
 }
 
+// The status notice for a directory that could not be entered: what was
+// asked for and what is listed instead, within the status line; a long
+// path asked for loses its beginning.
+Text CannotEnterNotice(const Text& asked) {
+  const Text before = "Cannot enter ";
+  const Text after = "; listing " + Menu.ProgramDir;
+  Text shown = asked;
+  const size_t fixed = before.size() + after.size();
+  if (fixed + shown.size() > kNoticeWidth && fixed + sizeof kEllipsis + 4 < kNoticeWidth)
+    shown =
+        kEllipsis + shown.substr(shown.size() - (kNoticeWidth - fixed - (sizeof kEllipsis - 1)));
+  Text notice = before + shown + after;
+  if (notice.size() > kNoticeWidth) notice.resize(kNoticeWidth);
+  return notice;
+}
+
 // Resolves the argument to ProgramDir and DocFile, through the search
-// family, and puts the current drive and directory back.
+// family, and puts the current drive and directory back. A drive that does
+// not exist, or a path that cannot be entered, is listed as the design has
+// it (the drive's current directory) and said in StatusNotice.
 void ResolveProgramDir(const Text& argument) {
   Text saved_drive = "c:";
   dir_search::ReadCurrentDrive(saved_drive);
@@ -87,9 +107,13 @@ void ResolveProgramDir(const Text& argument) {
 
   int16_t result = 0;
   dir_search::SelectDrive(target_drive);
+  Text selected = "c:";
+  dir_search::ReadCurrentDrive(selected);
+  const bool no_such_drive = selected[0] != target_drive[0];
   // A path that cannot be entered leaves the drive where it was; that
-  // directory is listed instead, without a word.
+  // directory is listed instead.
   dir_search::ChangeDirectory(path + kNul, result);
+  const bool not_entered = !path.empty() && result != 0;
   Text dir = CurrentDirText();
   Menu.ProgramDir = target_drive + dir;
   dir_search::SelectDrive(saved_drive);
@@ -101,6 +125,12 @@ void ResolveProgramDir(const Text& argument) {
     Menu.ProgramDir += "\\";
     Menu.DocFile = Menu.ProgramDir + DirBaseName(dir) + kDocExtension;
   }
+
+  if (no_such_drive)
+    Menu.StatusNotice = "There is no drive " + target_drive + " (QX_DRIVE_" + target_drive[0] +
+                        "=/some/folder makes one)";
+  else if (not_entered)
+    Menu.StatusNotice = CannotEnterNotice(argument);
 }
 
 // Whether a found name gets a cell: its extension passes ("." + the text

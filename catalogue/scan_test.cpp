@@ -99,23 +99,33 @@ TEST_F(ScanTest, DirectoryResolution) {
     std::string arg;
     const char* program_dir;
     const char* d_dir_after;  // D:'s current directory when the scan is done
+    std::string notice;       // StatusNotice
   };
+  const std::string no_drive_q = "There is no drive Q: (QX_DRIVE_Q=/some/folder makes one)";
+  // 66 characters of a path that does not exist: the notice names its last
+  // 46, which fill the status line.
+  const std::string long_path = "C:\\" + std::string(30, 'A') + "\\" + std::string(32, 'B');
   // Before each scan D:'s current directory is \DDIR.
   const Case cases[] = {
-      {"no argument", "", "C:\\WORK\\", "DDIR"},
-      {"a drive alone", "D:", "D:\\DDIR\\", "DDIR"},
-      {"a relative path", "SUB", "C:\\WORK\\SUB\\", "DDIR"},
-      {"a relative path on another drive", "D:TOOLS", "D:\\DDIR\\TOOLS\\", "DDIR\\TOOLS"},
-      {"an absolute path on another drive", "D:\\TOOLS", "D:\\TOOLS\\", "TOOLS"},
-      {"a missing path", "C:\\NOPE", "C:\\WORK\\", "DDIR"},
-      {"a missing path on another drive", "D:\\NOPE", "D:\\DDIR\\", "DDIR"},
-      {"a file, not a folder", "C:\\WORK\\SUB\\A.COM", "C:\\WORK\\", "DDIR"},
-      {"the root", "C:\\", "C:\\", "DDIR"},
-      {"another drive's root", "D:\\", "D:\\", ""},
+      {"no argument", "", "C:\\WORK\\", "DDIR", ""},
+      {"a drive alone", "D:", "D:\\DDIR\\", "DDIR", ""},
+      {"a relative path", "SUB", "C:\\WORK\\SUB\\", "DDIR", ""},
+      {"a relative path on another drive", "D:TOOLS", "D:\\DDIR\\TOOLS\\", "DDIR\\TOOLS", ""},
+      {"an absolute path on another drive", "D:\\TOOLS", "D:\\TOOLS\\", "TOOLS", ""},
+      {"a missing path", "C:\\NOPE", "C:\\WORK\\", "DDIR",
+       "Cannot enter C:\\NOPE; listing C:\\WORK\\"},
+      {"a missing path on another drive", "d:\\nope", "D:\\DDIR\\", "DDIR",
+       "Cannot enter D:\\NOPE; listing D:\\DDIR\\"},
+      {"a file, not a folder", "C:\\WORK\\SUB\\A.COM", "C:\\WORK\\", "DDIR",
+       "Cannot enter C:\\WORK\\SUB\\A.COM; listing C:\\WORK\\"},
+      {"a missing path too long to name whole", long_path, "C:\\WORK\\", "DDIR",
+       "Cannot enter ..." + long_path.substr(long_path.size() - 46) + "; listing C:\\WORK\\"},
+      {"the root", "C:\\", "C:\\", "DDIR", ""},
+      {"another drive's root", "D:\\", "D:\\", "", ""},
       // A letter without a folder is ignored by the drive selection, so the
       // path acts on the current drive under the typed letter.
-      {"a drive letter with no folder", "Q:", "Q:\\WORK\\", "DDIR"},
-      {"a path on a drive with no folder", "Q:\\TOOLS", "Q:\\TOOLS\\", "DDIR"},
+      {"a drive letter with no folder", "Q:", "Q:\\WORK\\", "DDIR", no_drive_q},
+      {"a path on a drive with no folder", "Q:\\TOOLS", "Q:\\TOOLS\\", "DDIR", no_drive_q},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +139,8 @@ TEST_F(ScanTest, DirectoryResolution) {
     SetArguments({c.arg});
     ScanPrograms();
     EXPECT_EQ(Menu.ProgramDir, c.program_dir);
+    EXPECT_EQ(Menu.StatusNotice, c.notice);
+    EXPECT_LE(Menu.StatusNotice.size(), 80u);
     EXPECT_EQ(CurrentDrive(), kDriveC) << "the current drive is put back";
     EXPECT_EQ(CurrentDirectory(kDriveC), "WORK") << "the starting directory is put back";
     EXPECT_EQ(CurrentDirectory(kDriveD), c.d_dir_after);

@@ -27,6 +27,12 @@ void KeyLoopPass() {
   g_loop.code = KeyCodeOf(g_loop.key);
   Menu.PrevRow = Menu.CursorRow;
   Menu.PrevCol = Menu.CursorCol;
+  // A notice on the status line stays until the first key, then the key
+  // help comes back.
+  if (g_loop.code != 0 && !Menu.StatusNotice.empty()) {
+    Menu.StatusNotice.clear();
+    ShowStatusLine();
+  }
 
   switch (g_loop.code) {
     case kKeyUp:

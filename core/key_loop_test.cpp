@@ -220,4 +220,25 @@ TEST_F(KeyLoopTest, PgDnWithoutProgramsNeverPassesTheLargestPage) {
   }
 }
 
+// A notice on the status line stays while no key comes, and the first key,
+// whatever it is, brings the key help back.
+TEST_F(KeyLoopTest, TheFirstKeyTakesDownTheStatusNotice) {
+  const std::string help =
+      Padded("Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page");
+  for (const std::string& key : {std::string("a"), kRight, kPgDn}) {
+    SCOPED_TRACE(key);
+    Prepare(1, 21);
+    Menu.StatusNotice = "Cannot enter C:\\NOPE; listing C:\\WORK\\";
+    Press("");
+    EXPECT_EQ(TheConsole().Dump(), smudged_) << "no key, nothing drawn";
+    Press(key);
+    EXPECT_EQ(Menu.StatusNotice, "");
+    EXPECT_EQ(TheConsole().RowText(25), help);
+    EXPECT_EQ(TheConsole().RowColours(25), std::string(80, 'N'));
+    EXPECT_EQ(TheConsole().attr(), 0x70);
+    EXPECT_EQ(TheConsole().row(), 1);
+    EXPECT_EQ(TheConsole().col(), 1);
+  }
+}
+
 }  // namespace

@@ -62,6 +62,10 @@ struct MenuState {
   /// Prefix of QX.BAT and QX_PGM, from QXPATH, default "C:\UTILS\". Written
   /// at start-up; read by LaunchProgram.
   Text HomeDir;
+  /// Shown on the status line in place of the key help until the first key:
+  /// why the folder listed is not the one asked for. Written by ScanPrograms;
+  /// cleared by the key loop.
+  Text StatusNotice;
 };
 
 /// The menu's state. Tests reset it with ResetMenuState.

@@ -8,6 +8,7 @@
 #include "docs/index.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
@@ -28,6 +29,27 @@ constexpr int kBuildRow = 4;
 constexpr int kMarkerColumn = 30;
 // The zone after the name's: NextZone from column 40.
 constexpr int kOffsetColumn = 43;
+// The entries a trailer line has room for.
+constexpr size_t kTrailerEntries = (kTrailerLineLength - kNamesLinePrefix.size()) / kEntryWidth;
+
+// A build that indexed more markers than the trailer keeps says so when the
+// menu ends: how many there are, and which programs lose their
+// documentation from the next start on.
+void NoticeLeftOutMarkers() {
+  const size_t count = Menu.IndexNames.size() / kEntryWidth;
+  if (count <= kTrailerEntries) return;
+  Text first = Menu.IndexNames.substr(kTrailerEntries * kEntryWidth, kEntryWidth);
+  first.erase(first.find_last_not_of(' ') + 1);
+  if (first.empty()) first = "a marker without a name";
+  const size_t after = count - kTrailerEntries - 1;
+  const Text number = std::to_string(kTrailerEntries + 1);
+  AddEndNotice(Menu.DocFile + " has " + std::to_string(count) +
+               " program markers; its index keeps the first " + std::to_string(kTrailerEntries) +
+               ", so from the next start " + first + " (marker " + number + ")" +
+               (after == 0 ? " shows" : " and the " + std::to_string(after) + " after it show") +
+               " no documentation. Keep at most " + std::to_string(kTrailerEntries) +
+               " markers before a line \"@@@\\EOD\"; see DOCUMENTATION FILES in qx(1).");
+}
 
 void OpenForReading() {
   CheckOrExit(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput), Menu.DocFile);
@@ -85,6 +107,7 @@ void BuildIndex() {
   AddEndNotice("indexed " + Menu.DocFile + " (" + std::to_string(programs) +
                (programs == 1 ? " program" : " programs") + "); its previous version is kept as " +
                Sibling(".BAK"));
+  NoticeLeftOutMarkers();
 }
 
 // A build cut off between its two renames (the process killed there) left

@@ -29,7 +29,9 @@
 /// trailer, bytes after it) it normalises the file, prints "Building Index,
 /// Please Wait" on row 4 and each marker's entries on row 4 from column 30,
 /// and appends a trailer of the first 99 entries; IndexNames and
-/// IndexOffsets keep all of them for this run.
+/// IndexOffsets keep all of them for this run. With more than 99 it adds an
+/// end notice (AddEndNotice): how many markers there are and the name of the
+/// first one the trailer leaves out.
 ///
 /// A build cut off between the normaliser's two renames (DocFile missing, its
 /// backup and temporary file there) is taken up first: the backup goes back

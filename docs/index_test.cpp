@@ -207,6 +207,51 @@ TEST_F(IndexTest, TrailerHoldsTheFirst99MarkersAndThisRunAllOfThem) {
   EXPECT_EQ(text_of("P110"), kNoDocumentation);
 }
 
+// The build that leaves markers out of the trailer says so as the menu ends:
+// the count and the first marker left out. A trailer read back says nothing.
+TEST_F(IndexTest, ABuildBeyond99MarkersSaysSoWhenTheMenuEnds) {
+  struct Case {
+    int markers;
+    std::string said;  // the last notice; "" for none of this kind
+  };
+  const std::string keep =
+      " no documentation. Keep at most 99 markers before a line \"@@@\\EOD\"; see "
+      "DOCUMENTATION FILES in qx(1).";
+  const Case cases[] = {
+      {99, ""},
+      {100,
+       "C:\\TOOLS\\TOOLS.QXD has 100 program markers; its index keeps the first 99, so "
+       "from the next start P100 (marker 100) shows" +
+           keep},
+      {120,
+       "C:\\TOOLS\\TOOLS.QXD has 120 program markers; its index keeps the first 99, so "
+       "from the next start P100 (marker 100) and the 20 after it show" +
+           keep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markers);
+    std::vector<std::string> lines;
+    for (int k = 1; k <= c.markers; ++k) {
+      std::string name = "P" + std::to_string(1000 + k).substr(1);
+      lines.insert(lines.end(), {"@@@" + name, "Text of " + name, "@@@\\"});
+    }
+    // Markers after the end of the indexed part do not count.
+    lines.insert(lines.end(), {"@@@\\EOD", "@@@LATER", "@@@LATEST"});
+    WriteDoc(CrLf(lines));
+    for (bool built : {true, false}) {
+      SCOPED_TRACE(built ? "the build" : "the trailer read back");
+      Restart();
+      OpenDocumentation();
+      const std::vector<std::string>& notices = EndNotices();
+      // The build also says that it indexed the file, first.
+      ASSERT_EQ(notices.size(), built ? (c.said.empty() ? 1u : 2u) : 0u);
+      if (!c.said.empty() && built) {
+        EXPECT_EQ(notices.back(), c.said);
+      }
+    }
+  }
+}
+
 // What the build leaves: the file, the index in memory, the screen and the
 // cursor.
 struct BuildResult {

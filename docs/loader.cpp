@@ -15,6 +15,41 @@ namespace {
 // The end line stands two lines after the last line read.
 constexpr int kEndLineGap = 2;
 
+// What the documentation area says for the empty cell of a folder without
+// programs: why the grid is empty, and how a program of the host takes part.
+// The folder itself stands on the line that is empty here.
+constexpr std::string_view kEmptyFolderText[] = {
+    " * * * * * * * * * * * * NO PROGRAMS IN THIS FOLDER * * * * * * * * * * * *",
+    "",
+    " The menu lists the files of a folder named NAME.COM, NAME.EXE or NAME.BAT,",
+    " and this folder has none:",
+    "",
+    "",
+    " A Linux program or script takes part under such a name, with its run bit",
+    " set; in this folder, for instance:",
+    "     ln -s /usr/bin/htop HTOP.EXE",
+    "     cp ~/bin/backup.sh BACKUP.EXE && chmod +x BACKUP.EXE",
+    " A script whose first line begins #! may also be named BACKUP.BAT (with its",
+    " run bit set); any other .BAT file is run as a DOS batch file.",
+    "",
+    " Esc leaves the menu; qx FOLDER lists another folder.",
+};
+constexpr int kEmptyFolderDirLine = 4;
+constexpr char kIndent[] = "     ";
+
+// DocLines for the empty cell: kEmptyFolderText with ProgramDir in it.
+void FillEmptyFolderText() {
+  int64_t held = 0;
+  int n = 0;
+  for (std::string_view line : kEmptyFolderText) {
+    Text& doc_line = Menu.DocLines[n];
+    doc_line = n == kEmptyFolderDirLine ? kIndent + Menu.ProgramDir : Text(line);
+    held += static_cast<int64_t>(doc_line.size());
+    ++n;
+  }
+  ReportTextStorage(held);
+}
+
 int32_t DocFileSize() {
   int32_t size = 0;
   CheckOrExit(FileSize(kDocChannel, &size), Menu.DocFile);
@@ -50,7 +85,13 @@ void ShowLoadingMessage() {
 
 void ReadProgramDoc() {
   ClearDocLines();
-  int64_t entry = FindEntry(Menu.IndexNames, Menu.Grid[Menu.CursorRow][Menu.CursorCol]);
+  const Text& cell = Menu.Grid[Menu.CursorRow][Menu.CursorCol];
+  // Only a folder without programs has an empty cell to highlight.
+  if (cell.empty()) {
+    FillEmptyFolderText();
+    return;
+  }
+  int64_t entry = FindEntry(Menu.IndexNames, cell);
   if (entry < 0) {
     Menu.DocLines[0] = kNoDocumentation;
     ReportTextStorage(static_cast<int64_t>(kNoDocumentation.size()));

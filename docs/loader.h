@@ -33,7 +33,11 @@ void ShowLoadingMessage();
 /// lines from the entry's offset up to the next directive line (emptied),
 /// the end of the file, 998 lines or less than 1,000 bytes of free text
 /// storage, whichever comes first; then the end line two lines further on.
-/// A cell without an entry gets kNoDocumentation as line 0. An offset that is
+/// A cell without an entry gets kNoDocumentation as line 0. The empty cell
+/// of a folder without programs gets a text that says why the grid is empty
+/// (the menu lists .COM, .EXE and .BAT files; ProgramDir has none) and how a
+/// host program or script takes part (a name such as BACKUP.EXE and its run
+/// bit). An offset that is
 /// not a number, or is not before the end of the file, reads no line. Reports
 /// the text held with SetTextStorageInUse.
 void ReadProgramDoc();

@@ -82,12 +82,34 @@ TEST_F(LoaderTest, LayoutsOfDocLines) {
     ExpectLayout(c.lines);
   }
   // Cells without an entry of their own.
-  for (const char* cell : {"ABSENT", "ST", "", kFillerCell}) {
+  for (const char* cell : {"ABSENT", "ST", kFillerCell}) {
     SCOPED_TRACE(cell);
     Load(cell);
     EXPECT_EQ(Menu.DocLines[0], kNoDocumentation);
     for (int i = 1; i < kDocLineCount; ++i) ASSERT_EQ(Menu.DocLines[i], "") << "line " << i;
   }
+}
+
+// The empty cell of a folder without programs: why the grid is empty, with
+// the folder named, whatever the documentation file holds.
+TEST_F(LoaderTest, EmptyCellSaysWhyTheGridIsEmpty) {
+  WriteDoc(CrLf({"@@@", "a marker of blanks", "@@@\\"}));
+  OpenDocumentation();
+  Menu.ProgramDir = "C:\\HOME\\ME\\NOTES\\";
+  Load("");
+  std::string text;
+  int lines = 0;
+  for (int i = 0; i < kDocLineCount; ++i) {
+    if (Menu.DocLines[i].empty()) continue;
+    lines = i + 1;
+    EXPECT_LE(Menu.DocLines[i].size(), 80u) << "line " << i;
+    text += Menu.DocLines[i] + "\n";
+  }
+  EXPECT_LE(lines, 22) << "one page of the area";
+  for (const char* said : {"NAME.COM, NAME.EXE or NAME.BAT", "     C:\\HOME\\ME\\NOTES\\\n",
+                           "run bit", "BACKUP.EXE", "#!", "BACKUP.BAT"})
+    EXPECT_NE(text.find(said), std::string::npos) << said << " in:\n" << text;
+  EXPECT_EQ(text.find("a marker of blanks"), std::string::npos);
 }
 
 TEST_F(LoaderTest, DamagedOffsetsReadNothing) {

@@ -1,5 +1,11 @@
-// The code page 437 glyph tables.
+// The code page 437 glyph tables, both ways, and UTF-8 text shown through
+// them.
 #include "host/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -54,6 +60,172 @@ constexpr char kHighStandIns[] =
 static_assert(sizeof(kLowStandIns) == 32 + 1, "32 stand-ins for bytes 0 to 31");
 static_assert(sizeof(kHighStandIns) == 128 + 1, "128 stand-ins for bytes 128 to 255");
 
+// Stand-ins for the Latin letters and signs from U+00A0 to U+017F that code
+// page 437 lacks (the ones it has are found in its tables first): the base
+// letter of an accented letter, an ASCII look-alike for a sign.
+constexpr char32_t kLatinFirst = 0x00A0;
+constexpr char kLatinStandIns[] =
+    " !cL?Y|S\"ca<--R-"
+    "o+23'uP.,1o>????"
+    "AAAAAAACEEEEIIII"
+    "DNOOOOOxOUUUUYPs"
+    "aaaaaaaceeeeiiii"
+    "dnooooo/ouuuuypy"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkk"
+    "LlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(sizeof(kLatinStandIns) == 0x180 - kLatinFirst + 1, "U+00A0 to U+017F");
+
+// The bytes whose glyphs are never produced from text: 0 (a blank, which
+// the space already is), and 7 and 9, which the console takes as a bell and
+// a tab.
+constexpr uint8_t kBellByte = 7;
+constexpr uint8_t kTabByte = 9;
+// Bytes for characters code page 437 lacks but shows well: the bullet as the
+// bullet operator, the white circle as "o".
+constexpr uint8_t kBulletOperator = 0xF9;
+
+// Unicode character -> byte, for the bytes 1 to 31 and 127 to 255, sorted by
+// character for a binary search.
+using GlyphEntry = std::pair<char32_t, uint8_t>;
+
+const std::array<GlyphEntry, 31 + 129>& GlyphBytes() {
+  static const std::array<GlyphEntry, 31 + 129> table = [] {
+    std::array<GlyphEntry, 31 + 129> entries{};
+    size_t n = 0;
+    for (int ch = 1; ch < 32; ++ch) entries[n++] = {kLowGlyphs[ch], static_cast<uint8_t>(ch)};
+    entries[n++] = {kGlyph127, 127};
+    for (int ch = 128; ch < 256; ++ch)
+      entries[n++] = {kHighGlyphs[ch - 128], static_cast<uint8_t>(ch)};
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  return table;
+}
+
+// Characters that take no column on a terminal: combining marks, the
+// zero-width spaces and joiners, variation selectors and the byte order mark.
+bool HasNoWidth(char32_t code) {
+  return (code >= 0x0300 && code <= 0x036F) || (code >= 0x1AB0 && code <= 0x1AFF) ||
+         (code >= 0x1DC0 && code <= 0x1DFF) || (code >= 0x20D0 && code <= 0x20FF) ||
+         (code >= 0xFE20 && code <= 0xFE2F) || (code >= 0x200B && code <= 0x200F) ||
+         (code >= 0x2060 && code <= 0x2064) || (code >= 0xFE00 && code <= 0xFE0F) || code == 0xFEFF;
+}
+
+// The byte that shows a character beyond ASCII: its glyph's, or a stand-in;
+// -1 for a character of no width.
+int ShownByte(char32_t code) {
+  uint8_t ch = 0;
+  if (UnicodeToCp437(code, &ch) && ch != kBellByte && ch != kTabByte) return ch;
+  if (HasNoWidth(code)) return -1;
+  if (code >= kLatinFirst && code < kLatinFirst + sizeof(kLatinStandIns) - 1)
+    return static_cast<uint8_t>(kLatinStandIns[code - kLatinFirst]);
+  switch (code) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+    case 0x2035:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+    case 0x2036:
+      return '"';
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2043:
+    case 0x2212:
+      return '-';
+    case 0x2039:
+      return '<';
+    case 0x203A:
+      return '>';
+    case 0x2026:
+      return '.';
+    case 0x2022:
+      return kBulletOperator;
+    case 0x25CB:
+      return 'o';
+    default:
+      break;
+  }
+  if ((code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F || code == 0x3000)
+    return ' ';
+  return '?';
+}
+
+// ShownByte for the characters documentation uses most beyond ASCII (Latin
+// letters, Greek, general punctuation, arrows, mathematics, box drawing and
+// blocks), looked up once and kept: the binary search and the stand-in rules
+// cost more than the rest of drawing a row. 0 stands for no width (no
+// character is shown as byte 0).
+struct ShownRange {
+  char32_t first, last;
+};
+constexpr ShownRange kKeptRanges[] = {{0x0080, 0x03FF}, {0x2000, 0x25FF}};
+
+uint8_t KeptShownByte(char32_t code, bool* kept) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 0x1000>, 2> bytes{};
+    for (size_t r = 0; r < 2; ++r)
+      for (char32_t c = kKeptRanges[r].first; c <= kKeptRanges[r].last; ++c) {
+        int ch = ShownByte(c);
+        bytes[r][c - kKeptRanges[r].first] = ch < 0 ? 0 : static_cast<uint8_t>(ch);
+      }
+    return bytes;
+  }();
+  for (size_t r = 0; r < 2; ++r)
+    if (code >= kKeptRanges[r].first && code <= kKeptRanges[r].last) {
+      *kept = true;
+      return table[r][code - kKeptRanges[r].first];
+    }
+  *kept = false;
+  return 0;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text`
+// (RFC 3629: no overlong form, no surrogate, nothing above U+10FFFF), with
+// its character in `*code`; 0 when it is ill-formed.
+size_t DecodeOne(std::string_view text, char32_t* code) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t lead = byte(0);
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  }
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  char32_t value = lead & (0xFF >> (length + 1));
+  value = value << 6 | (byte(1) & 0x3F);
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  *code = value;
+  return length;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t ch) {
@@ -68,4 +240,53 @@ char Cp437StandIn(uint8_t ch) {
   if (ch == 127) return '^';
   if (ch > 127) return kHighStandIns[ch - 128];
   return static_cast<char>(ch);
+}
+
+bool UnicodeToCp437(char32_t code, uint8_t* ch) {
+  if (code < 128 && code != 0) {
+    *ch = static_cast<uint8_t>(code);
+    return true;
+  }
+  const auto& table = GlyphBytes();
+  auto found = std::lower_bound(table.begin(), table.end(), GlyphEntry{code, 0});
+  if (found == table.end() || found->first != code) return false;
+  *ch = found->second;
+  return true;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string* shown) {
+  // Most lines are ASCII: they are looked through eight bytes a step for a
+  // byte with its top bit set, and left as they are (a help page draws 22
+  // lines on every highlight move; bench/ has the page-load figure).
+  constexpr uint64_t kTopBits = 0x8080808080808080u;
+  size_t first = 0;
+  for (; first + sizeof(uint64_t) <= text.size(); first += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + first, sizeof word);
+    if ((word & kTopBits) != 0) break;
+  }
+  while (first < text.size() && static_cast<uint8_t>(text[first]) < 0x80) ++first;
+  if (first == text.size()) return false;
+  // No character takes more bytes to show than to write, so the text's own
+  // length is room enough.
+  shown->resize(text.size());
+  char* out = shown->data();
+  std::memcpy(out, text.data(), first);
+  out += first;
+  char32_t code = 0;
+  for (size_t at = first; at < text.size();) {
+    size_t length = DecodeOne(text.substr(at), &code);
+    if (length == 0) return false;
+    at += length;
+    if (code < 0x80) {
+      *out++ = static_cast<char>(code);
+      continue;
+    }
+    bool kept = false;
+    uint8_t byte = KeptShownByte(code, &kept);
+    int ch = kept ? (byte == 0 ? -1 : byte) : ShownByte(code);
+    if (ch >= 0) *out++ = static_cast<char>(ch);
+  }
+  shown->resize(static_cast<size_t>(out - shown->data()));
+  return true;
 }

@@ -9,6 +9,8 @@
 #define QX_HOST_CP437_H
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 /// The Unicode character of byte `ch`'s glyph; 0 shows as a blank (U+0020).
 /// Every result is a printable character one column wide.
@@ -19,5 +21,22 @@ char32_t Cp437ToUnicode(uint8_t ch);
 /// letters as their base letter, box drawing as '+', '-' and '|', the rest
 /// as the nearest look-alike or '?'.
 char Cp437StandIn(uint8_t ch);
+
+/// The byte of code page 437 whose glyph is the Unicode character `code`;
+/// false when no byte shows it (then `*ch` is left alone). Bytes 0 to 127
+/// answer for ASCII, and the glyphs of bytes 1 to 31 and 127 are found too.
+bool UnicodeToCp437(char32_t code, uint8_t* ch);
+
+/// A text written in UTF-8, shown on the PC text screen: when `text` is
+/// valid UTF-8 and holds a character beyond ASCII, `*shown` gets one byte of
+/// code page 437 for each character (its glyph's byte where code page 437
+/// has one, else a stand-in: the base letter of an accented Latin letter,
+/// ASCII for typographic quotes and dashes, "?" for the rest; combining marks
+/// and other characters of no width give none) and the result is true.
+/// ASCII characters are kept as they are (tab and bell included), and no
+/// character becomes a tab or bell byte. An ASCII text, or one that is not
+/// valid UTF-8 (a text in code page 437), gives false, and then `*shown`
+/// holds nothing of use: the text's own bytes are shown as they are.
+bool Utf8ToCp437(std::string_view text, std::string* shown);
 
 #endif  // QX_HOST_CP437_H

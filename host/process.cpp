@@ -82,6 +82,10 @@ void ReportError(std::string_view message) {
 
 void AddEndNotice(std::string line) { g_process.end_notices.push_back(std::move(line)); }
 
+const std::vector<std::string>& EndNotices() { return g_process.end_notices; }
+
+void ClearEndNotices() { g_process.end_notices.clear(); }
+
 namespace {
 
 // What every way out does first: pending writes out, the terminal back.

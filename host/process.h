@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Keeps the program name and arguments for CommandTail and messages.
 void SetCommandLine(int argc, char** argv);
@@ -37,6 +38,10 @@ void ReportError(std::string_view message);
 /// once the terminal is restored, after the screen the menu leaves behind:
 /// printed while the menu shows, it would be drawn over or cleared away.
 void AddEndNotice(std::string line);
+/// The notices kept so far, and forgetting them. For tests, which look at
+/// what a case kept and start each case afresh.
+const std::vector<std::string>& EndNotices();
+void ClearEndNotices();
 
 /// Ends the process, the one way out of both programs: closes every channel
 /// (writing what is pending), runs the exit hook (the terminal restored),

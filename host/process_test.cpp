@@ -118,6 +118,13 @@ TEST(ProcessTest, EveryEndWritesWhatIsPendingAndRestores) {
       {"a message", [] { EndProcess(1, "QXPATH is too long"); }, 1,
        "qx_pgm: QXPATH is too long\n"},
       {"a signal, raised again", [] { EndProcessBySignal(SIGTERM); }, -SIGTERM, ""},
+      {"notices, then the message",
+       [] {
+         AddEndNotice("first notice");
+         AddEndNotice("second notice");
+         EndProcess(1, "the error");
+       },
+       1, "qx_pgm: first notice\nqx_pgm: second notice\nqx_pgm: the error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,7 +90,9 @@ bool PromptForParams(const std::string& prompt_text, const std::string& command,
 void LaunchProgram(std::string_view Mode) {
   const bool quiet = Mode == "SYSTEM";
   const std::string& cell = Menu.Grid[Menu.CursorRow][Menu.CursorCol];
-  if (!quiet && cell == kFillerCell) {
+  // A filler cell, or the empty cell of a folder without programs, has
+  // nothing to run.
+  if (!quiet && (cell == kFillerCell || cell.empty())) {
     Bell();
     return;
   }

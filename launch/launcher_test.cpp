@@ -83,12 +83,18 @@ TEST_F(LauncherTest, EscAtThePromptLeavesTheFileUntouched) {
   EXPECT_EQ(Batch(), "old contents");
 }
 
-TEST_F(LauncherTest, EnterOnAFillerCellRingsAndReturnsWithoutPrompting) {
-  Menu.CursorCol = 1;
-  LaunchProgram(" ");
-  EXPECT_EQ(TheConsole().bells(), 1u);
-  EXPECT_EQ(TheConsole().RowText(25), std::string(80, ' '));
-  EXPECT_FALSE(BatchExists());
+TEST_F(LauncherTest, EnterOnAFillerOrAnEmptyCellRingsAndReturnsWithoutPrompting) {
+  // Cell (0, 1) is a filler; a folder without programs leaves (0, 0) empty.
+  for (bool empty_folder : {false, true}) {
+    SCOPED_TRACE(empty_folder ? "empty cell" : "filler cell");
+    SetUp();
+    if (empty_folder) Menu.Grid[0][0] = "";
+    Menu.CursorCol = empty_folder ? 0 : 1;
+    LaunchProgram(" ");
+    EXPECT_EQ(TheConsole().bells(), 1u);
+    EXPECT_EQ(TheConsole().RowText(25), std::string(80, ' '));
+    EXPECT_FALSE(BatchExists());
+  }
 }
 
 // Row 25 after a sequence of keys and a final Esc. Column 80 holds a 'Z' put

@@ -11,6 +11,7 @@
 #include "core/menu_state.h"
 #include "docs/loader.h"
 #include "host/console.h"
+#include "host/cp437.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ constexpr char kStatusLine[] =
 // then the row is cut or padded with blanks to column 80. A bell byte is
 // kept, so the console sounds it, but takes no column, as the console writes
 // no cell for it. Drawing the whole width every time means nothing of the
-// page shown before survives, whatever the line holds.
-std::string DocRow(const Text& line) {
+// page shown before survives, whatever the line holds. A line written in
+// UTF-8 is laid out by its characters, each a cell of code page 437; any
+// other line by its bytes.
+std::string DocRow(const Text& text) {
+  std::string decoded;
+  const Text& line = Utf8ToCp437(text, &decoded) ? decoded : text;
   std::string row;
   row.reserve(kScreenCols + kTabWidth);
   int col = 0;  // the columns the row covers so far
@@ -68,8 +73,7 @@ void DrawMenu() {
     }
   MoveCursor(Menu.LastRow + 2, 1);
   WriteText(std::string(kScreenCols, '-'));
-  MoveCursor(kStatusRow, 1);
-  WriteText(kStatusLine);
+  ShowStatusLine();
   Menu.CursorRow = 0;
   Menu.CursorCol = 0;
   Menu.PrevRow = 0;
@@ -85,6 +89,18 @@ void MoveHighlight() {
   SetColours(0, 7);
   WriteText(Menu.Grid[Menu.CursorRow][Menu.CursorCol].substr(0, kHighlightWidth));
   LoadProgramDoc();
+}
+
+void ShowStatusLine() {
+  const uint8_t in_force = TheConsole().attr();
+  SetColours(7, 0);
+  MoveCursor(kStatusRow, 1);
+  std::string row = Menu.StatusNotice.empty() ? std::string(kStatusLine) : Menu.StatusNotice;
+  // All 80 columns, and never more: a new line on row 25 would scroll.
+  row.resize(kScreenCols, ' ');
+  WriteText(row);
+  SetColours(in_force & 15, in_force >> 4);
+  MoveCursor(1, 1);
 }
 
 void ShowHelpPage() {

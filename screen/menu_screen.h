@@ -6,6 +6,11 @@
 /// cursor fields to 0 and highlights cell (0, 0) through MoveHighlight.
 void DrawMenu();
 
+/// Writes row 25 in 7 on 0 over all 80 columns: StatusNotice when there is
+/// one, else the key help. Keeps the colours in force; leaves the cursor at
+/// row 1, column 1.
+void ShowStatusLine();
+
 /// Removes the highlight from (PrevRow, PrevCol), highlights (CursorRow,
 /// CursorCol), then LoadProgramDoc, which ends with ShowHelpPage.
 void MoveHighlight();

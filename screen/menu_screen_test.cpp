@@ -48,6 +48,17 @@ std::string GridRow(int r) {
   return text;
 }
 
+std::string Padded80(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // Colours of a row with columns first..last (from 1) in 0 on 7.
 std::string ColoursWithReverse(int first, int last) {
   std::string colours = kPlainRow;
@@ -114,6 +125,25 @@ TEST_F(MenuScreenTest, LayoutForGridSizes) {
     EXPECT_EQ(screen().row(), 1);
     EXPECT_EQ(screen().col(), 1);
   }
+}
+
+// A notice of the scan takes the key help's place on row 25, over all 80
+// columns; the colours in force stay.
+TEST_F(MenuScreenTest, StatusLineShowsTheNoticeInsteadOfTheKeyHelp) {
+  PlacePrograms(3);
+  Menu.StatusNotice = "Cannot enter C:\\NOPE; listing C:\\WORK\\";
+  DrawMenu();
+  EXPECT_EQ(screen().RowText(25), Padded80(Menu.StatusNotice));
+  EXPECT_EQ(screen().RowColours(25), kPlainRow);
+
+  Menu.StatusNotice.clear();
+  SetColours(0, 7);
+  ShowStatusLine();
+  EXPECT_EQ(screen().RowText(25), kStatus + std::string(10, ' '));
+  EXPECT_EQ(screen().RowColours(25), kPlainRow);
+  EXPECT_EQ(screen().attr(), 0x70) << "the colours in force are kept";
+  EXPECT_EQ(screen().row(), 1);
+  EXPECT_EQ(screen().col(), 1);
 }
 
 TEST_F(MenuScreenTest, MoveFromFirstCellToSecond) {
@@ -207,6 +237,14 @@ TEST_F(MenuScreenTest, DocumentationRowCoversEightyColumns) {
       {"bell before a tab", "x\a\ty", "x" + std::string(7, ' ') + "y"},
       {"bell in column 80", std::string(79, 'x') + "\aZ", std::string(79, 'x') + "Z"},
       {"bell alone", "\a", ""},
+      // A line in UTF-8 is laid out by characters: each is one cell, its
+      // code page 437 byte; tabs and the width count cells, not bytes.
+      {"UTF-8 letters", "Caf\xC3\xA9 \xCF\x80", "Caf\x82 \xE3"},
+      {"UTF-8 past column 80", Repeat("\xC3\xA9", 100), std::string(80, '\x82')},
+      {"UTF-8 after a tab", "\t" + Repeat("\xE2\x94\x80", 75),
+       std::string(8, ' ') + std::string(72, '\xC4')},
+      {"UTF-8 before a tab", "\xC3\xBC\xC3\x9F\tx", "\x81\xE1" + std::string(6, ' ') + "x"},
+      {"code page 437 stays bytes", "Caf\x82 \xC4\xC4", "Caf\x82 \xC4\xC4"},
   };
   Menu.PageLines = 22;
   for (const Case& c : cases) {

@@ -42,9 +42,10 @@ std::string ExtensionOf(std::string_view word) {
 }  // namespace
 
 Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension) {
-  if (UpperDos(extension) == "BAT") return Command::Kind::kBatch;
+  const bool batch = UpperDos(extension) == "BAT";
   struct stat info {};
-  if (!IsRegularFile(host_path, &info)) return Command::Kind::kNotFound;
+  if (!IsRegularFile(host_path, &info))
+    return batch ? Command::Kind::kBatch : Command::Kind::kNotFound;
   char head[4] = {};
   ssize_t got = 0;
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -54,7 +55,9 @@ Command::Kind ClassifyFile(const std::string& host_path, std::string_view extens
   }
   bool elf = got == 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
   bool script = got >= 2 && head[0] == '#' && head[1] == '!';
-  if (!elf && !script) return Command::Kind::kDosProgram;
+  // A DOS batch file never begins "#!" (nor with an ELF header): a .BAT that
+  // does is a host script, written for the shell, and runs as one.
+  if (!elf && !script) return batch ? Command::Kind::kBatch : Command::Kind::kDosProgram;
   return HasRunBit(info) ? Command::Kind::kHostProgram : Command::Kind::kNotExecutable;
 }
 

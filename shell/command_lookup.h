@@ -23,7 +23,9 @@ Command FindCommand(std::string_view word);
 /// What a found .COM or .EXE file is, from its first bytes and mode bits: an
 /// ELF file or "#!" script with a run bit set is kHostProgram, without one
 /// kNotExecutable; anything else ("MZ" executables, binary .COM images) is
-/// kDosProgram. A .BAT is kBatch.
+/// kDosProgram. A .BAT is kBatch, unless it is such a host executable (a
+/// script for the shell under a DOS name): then it is kHostProgram or
+/// kNotExecutable as a .COM would be.
 /// Public for its tests, which call it on its own.
 Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension);
 

@@ -93,6 +93,11 @@ TEST(ShellLookup, WhatAFoundFileIs) {
       {"IMAGE.COM", "\xb4\x09\xba\x0d\x01\xcd\x21", 0755, Kind::kDosProgram},
       {"EMPTY.COM", "", 0755, Kind::kDosProgram},
       {"ANY.BAT", "", 0644, Kind::kBatch},
+      {"DOS.BAT", "@ECHO OFF\r\nECHO #!\r\n", 0755, Kind::kBatch},
+      // A script for the shell under a batch file's name runs as the script
+      // it is; without a run bit it is refused, never read as a batch.
+      {"BACKUP.BAT", kScript, 0755, Kind::kHostProgram},
+      {"NORUN.BAT", kScript, 0644, Kind::kNotExecutable},
   };
   for (const Case& c : cases) {
     dir.Write(c.name, c.bytes);

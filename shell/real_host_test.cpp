@@ -45,4 +45,27 @@ TEST(ShellRealHost, BatchRewrittenByTheProgramItRunsGoesOnAtLineThree) {
   EXPECT_EQ(drive.Read("out.tool"), "a b\n");
 }
 
+// The menu's launch line for a .BAT written for the shell: it runs as the
+// host script it is, with the parameters as its arguments, and the batch
+// that called it goes on.
+TEST(ShellRealHost, ABatchNamedScriptForTheShellRunsAsAHostProgram) {
+  TempDrive drive;
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  ScopedEnv out("QX_TEST_OUT", drive.Host("out"));
+  drive.Write("RUN.BAT", "@ECHO OFF\r\nCALL C:\\TOOLS\\BACKUP    -v x\r\nECHO after\r\n");
+  drive.WriteMode("TOOLS/BACKUP.BAT",
+                  "#!/bin/sh\nset -e\nif [ -n \"$1\" ]; then\n"
+                  "  printf '[%s]' \"$@\" > \"$QX_TEST_OUT.args\"\nfi\n",
+                  0755);
+
+  RealShellHost host;
+  Interpreter interpreter(&host);
+  testing::internal::CaptureStdout();
+  int status = interpreter.RunBatch(host.FindCommand("RUN"), {"RUN"});
+  std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shown, "after\n");
+  EXPECT_EQ(drive.Read("out.args"), "[-v][x]");
+}
+
 }  // namespace

@@ -27,12 +27,14 @@
 #include "docs/index.h"
 #include "docs/loader.h"
 #include "host/console.h"
+#include "host/cp437.h"
 #include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
 #include "host/process.h"
+#include "screen/menu_screen.h"
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
 #include "shell/line_parser.h"
@@ -836,6 +838,70 @@ void FuzzConsole(const uint8_t* data, size_t size) {
 
 namespace {
 
+// The reference for well-formed UTF-8, a byte at a time: a lead byte gives
+// the length, the continuation bytes the value, and the value must need that
+// length, be no surrogate and be at most U+10FFFF. Returns the number of
+// characters, or -1 when the text is not well-formed.
+int64_t RefUtf8Characters(std::string_view text) {
+  int64_t characters = 0;
+  for (size_t at = 0; at < text.size(); ++characters) {
+    auto lead = static_cast<uint8_t>(text[at]);
+    int length = lead < 0x80       ? 1
+                 : lead >> 5 == 6  ? 2
+                 : lead >> 4 == 14 ? 3
+                 : lead >> 3 == 30 ? 4
+                                   : 0;
+    if (length == 0 || at + static_cast<size_t>(length) > text.size()) return -1;
+    uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+      auto next = static_cast<uint8_t>(text[at + static_cast<size_t>(i)]);
+      if (next >> 6 != 2) return -1;
+      value = value << 6 | (next & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+      return -1;
+    at += static_cast<size_t>(length);
+  }
+  return characters;
+}
+
+}  // namespace
+
+// A documentation line of any bytes, drawn on a help page. Utf8ToCp437 takes
+// it exactly when it is well-formed UTF-8 with a byte beyond ASCII (by the
+// reference above), then gives at most a byte a character and no bell or tab
+// that the line did not hold; and the row covers all 80 columns, whatever
+// the line holds.
+void FuzzUtf8Row(const uint8_t* data, size_t size) {
+  RunGuard guard;
+  std::string line(reinterpret_cast<const char*>(data), std::min<size_t>(size, 400));
+  const bool beyond_ascii =
+      std::any_of(line.begin(), line.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+  const int64_t characters = RefUtf8Characters(line);
+  std::string shown;
+  const bool taken = Utf8ToCp437(line, &shown);
+  FUZZ_CHECK_EQ(taken, beyond_ascii && characters >= 0,
+                "taken as UTF-8 exactly when well-formed and beyond ASCII");
+  if (taken) {
+    FUZZ_CHECK(static_cast<int64_t>(shown.size()) <= characters);
+    for (char control : {'\a', '\t'})
+      FUZZ_CHECK_EQ(static_cast<int64_t>(std::count(shown.begin(), shown.end(), control)),
+                    static_cast<int64_t>(std::count(line.begin(), line.end(), control)),
+                    "bells and tabs are the line's own");
+  }
+  ResetMenuState();
+  Menu.PageLines = 22;
+  Menu.DocLines[0] = line;
+  SetColours(7, 0);
+  ClearScreen();
+  SetColours(0, 7);
+  ShowHelpPage();
+  FUZZ_CHECK_EQ(TheConsole().RowColours(3), std::string(80, 'R'), "the row covers 80 columns");
+}
+
+namespace {
+
 // Lines from memory, for the interpreter. A GOTO back makes a loop that
 // never ends: after a few thousand reads the file ends for good.
 class ListReader : public LineReader {
@@ -1205,8 +1271,8 @@ void FuzzDosNames(const uint8_t* data, size_t size) {
 const FuzzTarget kFuzzTargets[] = {
     {"line_reader", FuzzLineReader}, {"trailer", FuzzTrailer},       {"normaliser", FuzzNormaliser},
     {"loader", FuzzLoader},          {"console", FuzzConsole},       {"batch_line", FuzzBatchLine},
-    {"line_parser", FuzzLineParser},
-    {"dos_names", FuzzDosNames},     {nullptr, nullptr},
+    {"line_parser", FuzzLineParser}, {"dos_names", FuzzDosNames},     {"utf8_row", FuzzUtf8Row},
+    {nullptr, nullptr},
 };
 
 const FuzzTarget* FindFuzzTarget(std::string_view name) {

@@ -61,5 +61,6 @@ void FuzzConsole(const uint8_t* data, size_t size);
 void FuzzBatchLine(const uint8_t* data, size_t size);
 void FuzzCommandLine(const uint8_t* data, size_t size);
 void FuzzDosNames(const uint8_t* data, size_t size);
+void FuzzUtf8Row(const uint8_t* data, size_t size);
 
 #endif  // QX_TESTS_FUZZ_TARGETS_H

@@ -38,6 +38,7 @@ class DocTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetMenuState();
+    ClearEndNotices();
     SetConsoleBackend(nullptr);
     TheConsole().SetColours(7, 0);
     TheConsole().Clear();
@@ -75,6 +76,7 @@ class DocTest : public ::testing::Test {
   void Restart() {
     CloseAllChannels();
     ResetMenuState();
+    ClearEndNotices();
     TheConsole().Clear();
     Menu.DocFile = "C:\\TOOLS\\TOOLS.QXD";
   }
