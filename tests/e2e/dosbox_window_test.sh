@@ -24,7 +24,10 @@ mkdir -p "$c"
 dos_build keywait "$c/KEYWAIT.COM"
 printf '@ECHO OFF\r\nKEYWAIT\r\nECHO the batch goes on\r\n' > "$c/KEY.BAT"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+# -noreset: by default the server resets whenever its last client leaves
+# (each xdotool call below), and a DOSBox that connects during a reset is
+# refused ("Couldn't open X11 display").
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
 xvfb_pid=$!
 e2e_wait_until test -s "$E2E_TMP/display"
 export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
