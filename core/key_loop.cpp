@@ -1,5 +1,7 @@
 // The key loop: one switch over the keys the menu acts on. A new key gets
-// its code in host/key_codes.h and its case here.
+// its code in host/key_codes.h and its case here. The mouse acts through the
+// same switch: the wheel as PgUp and PgDn, a double click as Enter, after a
+// click has moved the highlight to the cell under it.
 #include "core/key_loop.h"
 
 #include "core/menu_state.h"
@@ -14,22 +16,55 @@ namespace {
 constexpr int16_t kPageBound = 1000;
 constexpr int16_t kMaxInt16 = 32767;
 
-// The key text last returned by the poll and the KeyCode derived from it.
+// The key text last returned by the poll, or the mouse event when it gave
+// one, and the KeyCode derived from them.
 struct {
   Text key;
+  MouseEvent mouse;
   int16_t code = 0;
 } g_loop;
+
+// A click or double click on a grid cell moves the cursor there (the new
+// cell's documentation from its first page, as after an arrow); the KeyCode
+// the event stands for: the wheel PgUp or PgDn, a double click Enter, 0 for
+// the rest.
+int16_t MouseKeyCode(const MouseEvent& mouse) {
+  switch (mouse.kind) {
+    case MouseEvent::Kind::kWheelUp:
+      return kKeyPgUp;
+    case MouseEvent::Kind::kWheelDown:
+      return kKeyPgDn;
+    case MouseEvent::Kind::kClick:
+    case MouseEvent::Kind::kDoubleClick: {
+      int16_t row = 0, col = 0;
+      if (!GridCellAt(mouse.row, mouse.col, &row, &col)) return 0;
+      if (row != Menu.CursorRow || col != Menu.CursorCol) {
+        Menu.HelpPage = 0;
+        Menu.CursorRow = row;
+        Menu.CursorCol = col;
+      }
+      return mouse.kind == MouseEvent::Kind::kDoubleClick ? kKeyEnter : 0;
+    }
+    case MouseEvent::Kind::kNone:
+      break;
+  }
+  return 0;
+}
 
 }  // namespace
 
 void KeyLoopPass() {
-  g_loop.key = PollKey();
+  ConsoleInput input = PollInput();
+  g_loop.key = input.key;
+  g_loop.mouse = input.mouse;
   g_loop.code = KeyCodeOf(g_loop.key);
   Menu.PrevRow = Menu.CursorRow;
   Menu.PrevCol = Menu.CursorCol;
-  // A notice on the status line stays until the first key, then the key
-  // help comes back.
-  if (g_loop.code != 0 && !Menu.StatusNotice.empty()) {
+  if (g_loop.key.empty()) g_loop.code = MouseKeyCode(g_loop.mouse);
+  // A notice on the status line stays until the first key (or use of the
+  // mouse), then the key help comes back.
+  bool input = g_loop.code != 0 || g_loop.mouse.kind != MouseEvent::Kind::kNone;
+  if (input && !Menu.StatusNotice.empty()) {
     Menu.StatusNotice.clear();
     ShowStatusLine();
   }

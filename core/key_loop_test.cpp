@@ -70,9 +70,10 @@ class KeyLoopTest : public ::testing::Test {
     Menu.ShownPage = p.shown_page;
   }
 
-  // One pass with `key` waiting ("" for none).
-  void Press(const std::string& key) {
+  // One pass with `key` waiting ("" for none), or the mouse event `mouse`.
+  void Press(const std::string& key, MouseEvent mouse = {}) {
     if (!key.empty()) backend_.keys.push_back(key);
+    if (mouse.kind != MouseEvent::Kind::kNone) backend_.mouse.push_back(mouse);
     KeyLoopPass();
   }
 
@@ -87,7 +88,9 @@ TEST_F(KeyLoopTest, DispatchTable) {
     int16_t last_row, page_lines;
     Position before, after;
     Drawn drawn;
+    MouseEvent mouse = {};
   };
+  using Mouse = MouseEvent::Kind;
   const Case cases[] = {
       {"no key", "", 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
       {"a letter", "a", 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing},
@@ -138,12 +141,31 @@ TEST_F(KeyLoopTest, DispatchTable) {
        Drawn::kNothing},
       {"Home on page 0", kHome, 1, 21, {1, 3, 0, 0}, {1, 3, 0, 0}, Drawn::kHelpPage},
       {"Home on page 4", kHome, 1, 21, {1, 3, 4, 4}, {1, 3, 0, 0}, Drawn::kHelpPage},
+
+      // The mouse, at a screen row and column: the wheel turns pages as PgDn
+      // and PgUp do, wherever it is; a click on a cell of a row in use
+      // moves the highlight there as an arrow would.
+      {"wheel down", "", 1, 21, {1, 3, 0, 0}, {1, 3, 1, 1}, Drawn::kHelpPage,
+       {Mouse::kWheelDown, 10, 40}},
+      {"wheel up", "", 1, 21, {1, 3, 3, 3}, {1, 3, 2, 2}, Drawn::kHelpPage, {Mouse::kWheelUp, 1, 1}},
+      {"wheel up on page 0", "", 1, 21, {1, 3, 0, 0}, {1, 3, 0, 0}, Drawn::kNothing,
+       {Mouse::kWheelUp, 1, 1}},
+      {"click on a cell", "", 1, 21, {1, 3, 2, 2}, {0, 2, 0, 0}, Drawn::kHighlight,
+       {Mouse::kClick, 1, 25}},
+      {"click on a cell's last column", "", 1, 21, {0, 0, 0, 0}, {1, 7, 0, 0}, Drawn::kHighlight,
+       {Mouse::kClick, 2, 80}},
+      {"click on the highlighted cell", "", 1, 21, {1, 3, 2, 2}, {1, 3, 2, 2}, Drawn::kNothing,
+       {Mouse::kClick, 2, 31}},
+      {"click on the rule", "", 1, 21, {1, 3, 0, 0}, {1, 3, 0, 0}, Drawn::kNothing,
+       {Mouse::kClick, 3, 5}},
+      {"click on the documentation", "", 1, 21, {1, 3, 0, 0}, {1, 3, 0, 0}, Drawn::kNothing,
+       {Mouse::kClick, 10, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Prepare(c.last_row, c.page_lines);
     Place(c.before);
-    Press(c.key);
+    Press(c.key, c.mouse);
 
     EXPECT_EQ(Menu.CursorRow, c.after.row);
     EXPECT_EQ(Menu.CursorCol, c.after.col);
@@ -190,6 +212,21 @@ TEST_F(KeyLoopTest, DispatchTable) {
     }
     EXPECT_NE(screen.RowText(first_doc_row), kSmudge) << "the documentation is redrawn";
   }
+}
+
+// A double click runs the cell under it: the prompt names that program, and
+// Esc there brings the menu back, drawn afresh on the first cell.
+TEST_F(KeyLoopTest, DoubleClickRunsTheCellUnderIt) {
+  Prepare(1, 21);
+  Place({0, 0, 0, 0});
+  backend_.keys.push_back("\x1b");
+  Press("", {MouseEvent::Kind::kDoubleClick, 2, 45});
+  EXPECT_NE(backend_.last_frame.find("Run R1C4        Paramenters?"), std::string::npos)
+      << backend_.last_frame;
+  EXPECT_TRUE(backend_.keys.empty());
+  EXPECT_EQ(Menu.CursorRow, 0);
+  EXPECT_EQ(Menu.CursorCol, 0);
+  EXPECT_EQ(TheConsole().RowText(25).substr(0, 8), "Esc=exit");
 }
 
 TEST_F(KeyLoopTest, PgDnStopsAtTheLastPageWithLines) {

@@ -236,6 +236,12 @@ std::string PollKey() {
   return g_backend->ReadKey(false);
 }
 
+ConsoleInput PollInput() {
+  if (g_backend == nullptr) return {};
+  PresentConsole();
+  return g_backend->ReadInput(false);
+}
+
 int16_t KeyCodeOf(std::string_view key) {
   if (key.empty()) return 0;
   if (key.size() == 1) return static_cast<int16_t>(static_cast<uint8_t>(key[0]));

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/console_input.h"
+
 /// One screen cell: a byte of code page 437 and its colour attribute
 /// (foreground in the low nibble, background in the high nibble).
 struct ConsoleCell {
@@ -120,6 +122,9 @@ class ConsoleBackend {
   /// block until a key, a signal or the Esc timeout arrives, but returns ""
   /// when nothing came; with `wait` true it returns only with a key.
   virtual std::string ReadKey(bool wait) = 0;
+  /// A key text or, from a backend with a mouse, a mouse event; ReadKey's
+  /// waiting rules. A backend without a mouse gives keys only.
+  virtual ConsoleInput ReadInput(bool wait) { return ConsoleInput{ReadKey(wait), {}}; }
 };
 
 /// The process's one console model.
@@ -160,6 +165,9 @@ void WriteFormatted(std::string_view format, std::initializer_list<int32_t> valu
 std::string FormatNumbers(std::string_view format, std::initializer_list<int32_t> values);
 /// Without waiting for a key: a key text of 0, 1 or 2 characters.
 std::string PollKey();
+/// PollKey with the mouse: a key text, or a mouse event when the key text is
+/// empty.
+ConsoleInput PollInput();
 /// Waits for one key, shows nothing, and yields its KeyCode: the character
 /// code of an ordinary key, minus the scan code of an extended key.
 int16_t WaitKey();

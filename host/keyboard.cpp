@@ -9,6 +9,12 @@
 // from the start of a sequence until kEscWaitMs have passed with nothing
 // after it. A sequence that names no key here is swallowed whole, so none of
 // its bytes ever arrives as a key.
+//
+// A terminal with mouse reporting on sends a button press or a turn of the
+// wheel as "Esc [ < button ; column ; row M" (the SGR form; "m" is a
+// release), or in the classic X10 form as "Esc [ M" and three bytes, each the
+// button, the column and the row plus 32. Button 0 is the left one, 64 and
+// 65 the wheel; 4, 8 and 16 add Shift, Alt and Ctrl, 32 a move.
 #include "host/keyboard.h"
 
 #include <string_view>
@@ -18,6 +24,40 @@ namespace {
 
 // Longest escape sequence kept; a longer one is still swallowed to its end.
 constexpr size_t kMaxSequence = 32;
+
+// An X10 mouse report: this head, then three bytes.
+constexpr char kX10Head[] = "\x1b[M";
+constexpr size_t kX10Size = 6;
+
+// Mouse button numbers and flags.
+constexpr int kButtonMask = 3;
+constexpr int kLeftButton = 0;
+constexpr int kMoveFlag = 32;
+constexpr int kWheelFlag = 64;
+constexpr int kWheelUp = 0;
+constexpr int kWheelDown = 1;
+constexpr int kModifierFlags = 4 | 8 | 16;
+
+// The numbers of an SGR mouse report, "button;column;row"; false when it
+// does not hold three of them.
+bool ParseSgrMouse(std::string_view params, int* numbers) {
+  int count = 0;
+  int value = -1;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 99999) return false;
+    } else if (c == ';' && value >= 0 && count < 2) {
+      numbers[count++] = value;
+      value = -1;
+    } else {
+      return false;
+    }
+  }
+  if (value < 0 || count != 2) return false;
+  numbers[2] = value;
+  return true;
+}
 
 std::string Ordinary(uint8_t code) { return std::string(1, static_cast<char>(code)); }
 
@@ -106,10 +146,23 @@ void KeyDecoder::Add(uint8_t byte, int64_t now_ms) {
   // An Esc whose wait ran out before this byte came stands on its own.
   if (!pending_.empty() && now_ms - pending_since_ms_ >= kEscWaitMs) Decode(true);
 
+  if (pending_.size() >= 3 && pending_.size() < kX10Size && pending_.compare(0, 3, kX10Head) == 0) {
+    // The three bytes of an X10 mouse report can be any value.
+    pending_ += static_cast<char>(byte);
+    pending_since_ms_ = now_ms;
+    if (pending_.size() == kX10Size) {
+      auto at = [this](size_t i) { return static_cast<uint8_t>(pending_[i]) - 32; };
+      int button = at(3);
+      Mouse(button, at(4), at(5), (button & 3) != 3, now_ms);
+      pending_.clear();
+    }
+    return;
+  }
+
   if (!pending_.empty()) {
     if (byte == kKeyEsc) {
       // A second Esc: the first one stood alone.
-      if (pending_.size() == 1) ready_.push_back(Ordinary(kKeyEsc));
+      if (pending_.size() == 1) Key(Ordinary(kKeyEsc));
       pending_.clear();
     } else if (pending_.size() == 1 && byte != '[' && byte != 'O') {
       // Esc and another key within the wait: what a terminal sends for Alt
@@ -133,16 +186,16 @@ void KeyDecoder::Add(uint8_t byte, int64_t now_ms) {
     pending_.assign(1, static_cast<char>(kKeyEsc));
     pending_since_ms_ = now_ms;
   } else if (byte == kKeyEnter || byte == kKeyLineFeed) {
-    ready_.push_back(Ordinary(kKeyEnter));
+    Key(Ordinary(kKeyEnter));
   } else if (byte == kKeyDelete || byte == kKeyBackspace) {
-    ready_.push_back(Ordinary(kKeyBackspace));
+    Key(Ordinary(kKeyBackspace));
   } else if (byte == kKeyTab) {
-    ready_.push_back(Ordinary(kKeyTab));
+    Key(Ordinary(kKeyTab));
   } else if (byte >= 1 && byte < 128) {
     // Printable ASCII, and the control codes the PC gives for Ctrl and a
     // letter. Bytes of 128 and over are pieces of UTF-8 characters, which
     // no PC key yields.
-    ready_.push_back(Ordinary(byte));
+    Key(Ordinary(byte));
   }
 }
 
@@ -150,11 +203,42 @@ void KeyDecoder::Timeout(int64_t now_ms) {
   if (!pending_.empty() && now_ms - pending_since_ms_ >= kEscWaitMs) Decode(true);
 }
 
-bool KeyDecoder::Next(std::string* key) {
+bool KeyDecoder::Next(ConsoleInput* input) {
   if (ready_.empty()) return false;
-  *key = std::move(ready_.front());
+  *input = std::move(ready_.front());
   ready_.pop_front();
   return true;
+}
+
+void KeyDecoder::Key(std::string key) { ready_.push_back(ConsoleInput{std::move(key), {}}); }
+
+// One mouse report: `button` with its flags, at (col, row) from 1, pressed
+// or released, at `at_ms`. Only left presses and the wheel are events.
+void KeyDecoder::Mouse(int button, int col, int row, bool press, int64_t at_ms) {
+  if (!press || col < 1 || row < 1 || (button & kMoveFlag) != 0) return;
+  button &= ~kModifierFlags;
+  MouseEvent event;
+  event.row = row;
+  event.col = col;
+  if ((button & kWheelFlag) != 0) {
+    if (button == (kWheelFlag | kWheelUp))
+      event.kind = MouseEvent::Kind::kWheelUp;
+    else if (button == (kWheelFlag | kWheelDown))
+      event.kind = MouseEvent::Kind::kWheelDown;
+    else
+      return;
+  } else if ((button & kButtonMask) == kLeftButton && button < kWheelFlag) {
+    bool again = last_click_.at_ms >= 0 && at_ms - last_click_.at_ms < kDoubleClickMs &&
+                 last_click_.row == row && last_click_.col == col;
+    event.kind = again ? MouseEvent::Kind::kDoubleClick : MouseEvent::Kind::kClick;
+    // A double click ends the pair: a third press starts a new one.
+    last_click_.at_ms = again ? -1 : at_ms;
+    last_click_.row = row;
+    last_click_.col = col;
+  } else {
+    return;
+  }
+  ready_.push_back(ConsoleInput{{}, event});
 }
 
 int64_t KeyDecoder::WaitMs(int64_t now_ms) const {
@@ -169,7 +253,7 @@ int64_t KeyDecoder::WaitMs(int64_t now_ms) const {
 void KeyDecoder::Decode(bool timed_out) {
   if (timed_out) {
     // A lone Esc is the Esc key; an unfinished sequence is dropped.
-    if (pending_.size() == 1) ready_.push_back(Ordinary(kKeyEsc));
+    if (pending_.size() == 1) Key(Ordinary(kKeyEsc));
     pending_.clear();
     return;
   }
@@ -182,7 +266,7 @@ void KeyDecoder::Decode(bool timed_out) {
   if (kind == '[' && pending_[2] == '[') {
     if (pending_.size() < 4) return;
     if (last >= 'A' && last <= 'E')
-      ready_.push_back(ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (last - 'A'))));
+      Key(ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (last - 'A'))));
     pending_.clear();
     return;
   }
@@ -190,9 +274,20 @@ void KeyDecoder::Decode(bool timed_out) {
   if (IsFinalByte(last)) {
     std::string_view params(pending_);
     params = params.substr(2, params.size() - 3);
+    if (kind == '[' && params.empty() && last == 'M') {
+      // The head of an X10 mouse report: its three bytes follow.
+      return;
+    }
+    int numbers[3];
+    if (kind == '[' && (last == 'M' || last == 'm') && !params.empty() && params[0] == '<') {
+      if (ParseSgrMouse(params.substr(1), numbers))
+        Mouse(numbers[0], numbers[1], numbers[2], last == 'M', pending_since_ms_);
+      pending_.clear();
+      return;
+    }
     std::string key =
         kind == '[' ? CsiKey(params, static_cast<char>(last)) : Ss3Key(static_cast<char>(last));
-    if (!key.empty()) ready_.push_back(std::move(key));
+    if (!key.empty()) Key(std::move(key));
     pending_.clear();
     return;
   }

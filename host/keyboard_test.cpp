@@ -1,10 +1,11 @@
-// The keyboard decoder: terminal bytes to DOS key texts, with the time
-// passed in.
+// The keyboard decoder: terminal bytes to DOS key texts and mouse events,
+// with the time passed in.
 #include "host/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,9 +48,33 @@ std::string Show(const std::string& key) {
   return "<" + std::to_string(c) + ">";
 }
 
+// A mouse event as "{click ROW,COL}" and the like.
+std::string Show(const MouseEvent& mouse) {
+  const char* kind = "none";
+  switch (mouse.kind) {
+    case MouseEvent::Kind::kClick:
+      kind = "click";
+      break;
+    case MouseEvent::Kind::kDoubleClick:
+      kind = "double";
+      break;
+    case MouseEvent::Kind::kWheelUp:
+      kind = "wheel up";
+      break;
+    case MouseEvent::Kind::kWheelDown:
+      kind = "wheel down";
+      break;
+    case MouseEvent::Kind::kNone:
+      break;
+  }
+  return std::string("{") + kind + " " + std::to_string(mouse.row) + "," +
+         std::to_string(mouse.col) + "}";
+}
+
 std::string Drain(KeyDecoder& decoder) {
-  std::string out, key;
-  while (decoder.Next(&key)) out += Show(key);
+  std::string out;
+  ConsoleInput input;
+  while (decoder.Next(&input)) out += input.key.empty() ? Show(input.mouse) : Show(input.key);
   return out;
 }
 
@@ -83,7 +108,7 @@ const DecodeCase kCases[] = {
     {"a\303\251b\342\202\254", "ab", ""},
     // Sequences that name no key are swallowed whole.
     {"\x1b[23~x\x1b[200~y", "xy", ""},
-    {"\x1b[?1;2c\x1b[<0;10;5M\x1b[Z\x1b[I", "", ""},
+    {"\x1b[?1;2c\x1b[Z\x1b[I", "", ""},
     {"\x1b[99999999~z", "z", ""},
     {"\x1bx\x1b\177q", "q", ""},
     // A sequence broken by a control byte is dropped; the byte counts.
@@ -94,6 +119,20 @@ const DecodeCase kCases[] = {
     {"\x1b", "", "<27>"},
     {"x\x1b[", "x", ""},
     {"\x1bO", "", ""},
+    // The mouse in the SGR form: left presses and the wheel, with the
+    // modifiers ignored; releases, moves, the other buttons, the horizontal
+    // wheel and broken reports give nothing.
+    {"a\x1b[<0;10;5Mb\x1b[<0;10;5m", "a{click 5,10}b", ""},
+    {"\x1b[<64;3;4M\x1b[<65;3;4M\x1b[<16;200;60M", "{wheel up 4,3}{wheel down 4,3}{click 60,200}",
+     ""},
+    {"\x1b[<1;1;1M\x1b[<2;1;1M\x1b[<32;1;1M\x1b[<66;1;1M\x1b[<0;0;1M", "", ""},
+    {"\x1b[<0;10M\x1b[<0;1;2;3M\x1b[<;1;1M\x1b[<0;1;1~x", "x", ""},
+    // The X10 form: three bytes of button, column and row plus 32, any value
+    // (a column past 95 is a byte past 127); 3 is a release.
+    {"\x1b[M !!x\x1b[M#!!\x1b[M`\"#\x1b[Ma!!", "{click 1,1}x{wheel up 3,2}{wheel down 1,1}", ""},
+    {"\x1b[M \xe8" "9", "{click 25,200}", ""},
+    // A report cut short waits, and is dropped after the wait.
+    {"\x1b[M !", "", ""},
 };
 
 TEST(KeyDecoderTest, DecodesBytes) {
@@ -104,6 +143,31 @@ TEST(KeyDecoderTest, DecodesBytes) {
     decoder.Timeout(1000 + kEscWaitMs);
     EXPECT_EQ(Drain(decoder), c.after_wait) << "bytes: " << testing::PrintToString(c.bytes);
     EXPECT_EQ(decoder.WaitMs(1000 + kEscWaitMs), -1);
+  }
+}
+
+TEST(KeyDecoderTest, SecondClickSoonOnTheSameCellIsADoubleClick) {
+  struct Press {
+    int64_t at_ms;
+    int col;
+  };
+  struct {
+    std::vector<Press> presses;
+    const char* events;
+  } cases[] = {
+      {{{0, 5}, {kDoubleClickMs - 1, 5}}, "{click 1,5}{double 1,5}"},
+      {{{0, 5}, {kDoubleClickMs, 5}}, "{click 1,5}{click 1,5}"},
+      {{{0, 5}, {100, 6}, {200, 6}}, "{click 1,5}{click 1,6}{double 1,6}"},
+      // A third press starts a new pair.
+      {{{0, 5}, {100, 5}, {200, 5}, {300, 5}}, "{click 1,5}{double 1,5}{click 1,5}{double 1,5}"},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    for (const Press& press : c.presses) {
+      std::string report = "\x1b[<0;" + std::to_string(press.col) + ";1M";
+      for (char b : report) decoder.Add(static_cast<uint8_t>(b), press.at_ms);
+    }
+    EXPECT_EQ(Drain(decoder), c.events);
   }
 }
 

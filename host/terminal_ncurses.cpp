@@ -6,9 +6,11 @@
 // cells that changed. Each byte shows its code page 437 glyph (a wide
 // character in a UTF-8 locale, an ASCII stand-in elsewhere), so no byte of a
 // file name or documentation line reaches the terminal as a control code.
-// ncurses' own key handling stays off: keys come from the tty unit, and a
-// resize it reports redraws the whole model. The reset strings for a crash
-// are taken from the terminal's description here, at start.
+// ncurses' own key handling stays off: keys and the mouse come from the tty
+// unit, and a resize, Ctrl-L or a continue after a stop it reports redraws
+// the whole model. The reset strings for a crash are taken from the
+// terminal's description here, at start. With NO_COLOR set (to anything but
+// the empty text) colours are not used, as on a terminal without them.
 #include "host/terminal.h"
 
 #define NCURSES_WIDECHAR 1
@@ -50,6 +52,7 @@ class Terminal final : public ConsoleBackend {
  public:
   void Present(const ConsoleModel& model) override;
   std::string ReadKey(bool wait) override;
+  ConsoleInput ReadInput(bool wait) override;
 };
 
 Terminal g_terminal;
@@ -158,7 +161,8 @@ void ApplyResize() {
 void ShowTooSmall(int height, int width) {
   werase(stdscr);
   std::string message = "qx needs a terminal of at least 80 x 25; this one is " +
-                        std::to_string(width) + " x " + std::to_string(height);
+                        std::to_string(width) + " x " + std::to_string(height) +
+                        ". Esc leaves.";
   // waddnstr wraps the message over as many rows as the terminal has.
   mvwaddnstr(stdscr, 0, 0, message.c_str(), static_cast<int>(message.size()));
   SetCursorMode(kCursorHidden);
@@ -225,13 +229,52 @@ void Draw(const ConsoleModel& model) {
 
 void Terminal::Present(const ConsoleModel& model) { Draw(model); }
 
-// A resize the key poll met: the model drawn again whole.
-void OnResize() {
+// A resize, Ctrl-L or a continue the key poll met: the model drawn again
+// whole, for the terminal's size now.
+void Redraw() {
   ApplyResize();
   if (g_state.model != nullptr) Draw(*g_state.model);
 }
 
-std::string Terminal::ReadKey(bool wait) { return ReadTtyKey(wait, OnResize); }
+// Before a stop: the normal screen back, the cursor shown.
+void Release() {
+  curs_set(kCursorUnderline);
+  g_state.cursor_mode = -1;
+  endwin();
+}
+
+// After a stop: ncurses takes the screen again (alternate screen, its modes,
+// which are the raw ones).
+void Reclaim() { wrefresh(stdscr); }
+
+const TtyScreen kScreen = {Redraw, Release, Reclaim};
+
+ConsoleInput Terminal::ReadInput(bool wait) {
+  for (;;) {
+    ConsoleInput input = ReadTtyInput(wait);
+    // While the size message shows, only Esc counts (it leaves): any other
+    // key or a click would act on a menu that cannot be seen.
+    bool nothing = input.key.empty() && input.mouse.kind == MouseEvent::Kind::kNone;
+    if (!g_state.too_small || nothing || input.key == "\x1b") return input;
+    if (!wait) return {};
+  }
+}
+
+std::string Terminal::ReadKey(bool wait) {
+  for (;;) {
+    ConsoleInput input = ReadInput(wait);
+    if (!input.key.empty() || !wait) return input.key;
+  }
+}
+
+// NO_COLOR set to anything but the empty text: no colours.
+bool NoColour() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return no_colour != nullptr && *no_colour != '\0';
+}
+
+// True when the terminal's description says it reports the mouse.
+bool HasMouse() { return !CapabilityBytes("kmous").empty(); }
 
 void StopAtExit() { StopTerminal(); }
 
@@ -294,11 +337,13 @@ bool StartTerminal(std::string* error) {
   typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  // After ncurses has set the modes it wants: raw on top of them.
+  // After ncurses has set the modes it wants: raw on top of them, and taken
+  // by ncurses as its own, so that it puts them back after a stop.
   EnterRawMode();
+  def_prog_mode();
   curs_set(kCursorHidden);
   g_state.cursor_mode = kCursorHidden;
-  g_state.colours = has_colors();
+  g_state.colours = has_colors() && !NoColour();
   if (g_state.colours) {
     start_color();
     g_state.colour_count = COLORS >= 16 ? 16 : 8;
@@ -310,6 +355,8 @@ bool StartTerminal(std::string* error) {
   SetCrashReset(CapabilityBytes("sgr0") + CapabilityBytes("cnorm") + CapabilityBytes("rmcup"));
 
   g_state.active = true;
+  SetTtyScreen(&kScreen);
+  if (HasMouse()) SetMouseReporting(true);
   InstallTtySignals();
   SetExitHook(StopTerminal);
   static bool at_exit_registered = false;
@@ -329,6 +376,7 @@ void StopTerminal() {
   const bool cleared = ModelIsBlank(TheConsole());
   endwin();
   if (cleared) ClearNormalScreen();
+  SetTtyScreen(nullptr);
   CloseTty();
   delscreen(g_state.screen);
   g_state.screen = nullptr;

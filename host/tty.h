@@ -1,21 +1,29 @@
 // The terminal device under the drawing: its modes, the key poll with the
-// Esc timeout, and the signals. host/terminal_ncurses.cpp draws through
-// ncurses on top of it; nothing here knows how the screen is drawn.
+// Esc timeout, the mouse, stopping and continuing, and the signals.
+// host/terminal_ncurses.cpp draws through ncurses on top of it; nothing here
+// knows how the screen is drawn.
 //
 // Keys are read straight from standard input with poll() and decoded by
 // KeyDecoder. Signals only set flags and wake the poll through a pipe:
-// ReadTtyKey then ends the process for SIGTERM, SIGHUP and SIGINT (by that
-// signal, everything restored on the way) and hands a resize (SIGWINCH) to its
-// caller. A crash signal writes the reset bytes the drawing side gave, puts
-// the saved modes back and raises the signal again.
+// ReadTtyInput then ends the process for SIGTERM, SIGHUP and SIGINT (by that
+// signal, everything restored on the way), hands a resize (SIGWINCH) to the
+// drawing side, gives the terminal back for a stop (SIGTSTP) and takes it
+// again when the process goes on (SIGCONT). A crash signal writes the reset
+// bytes the drawing side gave, puts the saved modes back and raises the
+// signal again.
 //
-// Leaving and entering raw mode are separate steps, so the terminal can be
-// given back for a while and taken again (a suspended program).
+// Two keys belong to the terminal rather than to the program reading it, as
+// in every full-screen terminal program: Ctrl-L draws the screen again and
+// Ctrl-Z stops the program's job (the terminal restored first; `fg` brings
+// it back, redrawn). The terminal stays in raw mode, so that Ctrl-C is a
+// key, and these two are read as keys and acted on here.
 #ifndef QX_HOST_TTY_H
 #define QX_HOST_TTY_H
 
 #include <string>
 #include <string_view>
+
+#include "host/console_input.h"
 
 /// Checks that standard input and output are terminals, saves the modes of
 /// the terminal and makes the pipe the signals wake the poll through. False
@@ -29,15 +37,39 @@ void EnterRawMode();
 void LeaveRawMode();
 
 /// The bytes the crash handler writes before anything else (the drawing
-/// side's reset strings: attributes off, cursor shown, normal screen).
+/// side's reset strings: attributes off, cursor shown, normal screen). The
+/// mouse is turned off after them when it is on.
 void SetCrashReset(std::string_view bytes);
 
+/// What the drawing side does when the terminal changes under it.
+struct TtyScreen {
+  /// What the terminal shows is unknown, and its size may have changed
+  /// (TtySize): draw all of it again.
+  void (*redraw)();
+  /// Before a stop: the terminal's normal screen back, cursor shown.
+  void (*release)();
+  /// After a stop, in raw mode again: the full screen back (redraw follows).
+  void (*reclaim)();
+};
+
+/// Makes `screen` (static storage) the drawing side; nullptr: none, and then
+/// Ctrl-L and Ctrl-Z are keys like any other.
+void SetTtyScreen(const TtyScreen* screen);
+
+/// Mouse reporting: with it on, the terminal sends button presses and the
+/// wheel (as KeyDecoder reads them) instead of acting on them itself (the
+/// wheel no longer scrolls its scroll-back over the screen). It is off while
+/// the process is stopped and after CloseTty.
+void SetMouseReporting(bool on);
+
 /// Installs the handlers: SIGTERM, SIGHUP and SIGINT end the process, SIGWINCH
-/// is a resize, a crash restores the terminal. Then the crash handler is armed.
+/// is a resize, SIGTSTP a stop, SIGCONT a continue, a crash restores the
+/// terminal. Then the crash handler is armed.
 void InstallTtySignals();
 
-/// Disarms the crash handler, puts the handlers and the modes back as they
-/// were and closes the pipe. Safe to call when OpenTty failed or twice.
+/// Disarms the crash handler, turns the mouse off, puts the handlers and the
+/// modes back as they were and closes the pipe. Safe to call when OpenTty
+/// failed or twice.
 void CloseTty();
 
 /// True once for each resize since the last call (the flag is taken).
@@ -46,10 +78,21 @@ bool TakeResize();
 /// The terminal's size now; false when it cannot be asked.
 bool TtySize(int* rows, int* cols);
 
-/// The next key text (DOS form, host/key_codes.h). Waits when `wait`; else
-/// gives "" when no key is ready. A resize calls `on_resize` (after which a
-/// call that does not wait gives ""). A pending end signal, a hang-up or the
-/// end of the input ends the process by the signal.
-std::string ReadTtyKey(bool wait, void (*on_resize)());
+/// The next key text (DOS form, host/key_codes.h) or mouse event. Waits when
+/// `wait`; else gives nothing (key empty, no mouse event) when nothing is
+/// ready. A resize, a redraw, a stop or a continue is handled on the way
+/// (after which a call that does not wait gives nothing). A pending end
+/// signal, a hang-up or the end of the input ends the process by the signal.
+ConsoleInput ReadTtyInput(bool wait);
+
+/// For a program that is not full screen (the interpreter's PAUSE): one key
+/// from standard input. On a terminal it is read in raw mode (no echo, no
+/// line editing, Ctrl-C a key), taken whole when it is an escape sequence or
+/// a UTF-8 character, so that none of its bytes is left for the next
+/// program, and the modes are put back after it; SIGTERM, SIGHUP and SIGINT
+/// while it waits end the process with the modes put back, and a stop gives
+/// the normal modes back while stopped. Gives the key's first byte; from a
+/// pipe or file, one byte. kKeyEndOfInput at the end of the input.
+int ReadOneKey();
 
 #endif  // QX_HOST_TTY_H

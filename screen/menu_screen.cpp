@@ -119,3 +119,10 @@ void ShowHelpPage() {
   }
   MoveCursor(1, 1);
 }
+
+bool GridCellAt(int row, int col, int16_t* grid_row, int16_t* grid_col) {
+  if (row < 1 || row > Menu.LastRow + 1 || col < 1 || col > kCellWidth * kGridCols) return false;
+  *grid_row = static_cast<int16_t>(row - 1);
+  *grid_col = static_cast<int16_t>((col - 1) / kCellWidth);
+  return true;
+}

@@ -7,7 +7,7 @@
 
 /// The terminal stays in its normal mode except while WaitKey reads its one
 /// key (no echo, no line editing, Ctrl-C read as a key); every way out of
-/// that read (SIGTERM, SIGHUP) restores it first.
+/// that read (SIGTERM, SIGHUP, SIGINT) and a stop restore it first.
 class RealShellHost : public ShellHost {
  public:
   /// Writes to standard output and flushes, so the text is out before any
@@ -16,10 +16,10 @@ class RealShellHost : public ShellHost {
   /// Clears the screen and homes the cursor when standard output is a
   /// terminal; does nothing otherwise.
   void ClearScreen() override;
-  /// One key from standard input. On a terminal a key sent as an escape
-  /// sequence (an arrow) or as a UTF-8 sequence is taken whole, so none of
-  /// its bytes is left for the next program. From a pipe or file: one byte;
-  /// kKeyEndOfInput at its end.
+  /// One key from standard input (ReadOneKey of host/tty.h). On a terminal a
+  /// key sent as an escape sequence (an arrow) or as a UTF-8 sequence is
+  /// taken whole, so none of its bytes is left for the next program. From a
+  /// pipe or file: one byte; kKeyEndOfInput at its end.
   int WaitKey() override;
   /// FindCommand of shell/command_lookup.h.
   Command FindCommand(std::string_view word) override;

@@ -21,7 +21,8 @@ struct KeysExhausted : std::runtime_error {
   KeysExhausted() : std::runtime_error("key script exhausted") {}
 };
 
-/// A console backend that records frames and serves scripted keys.
+/// A console backend that records frames and serves scripted keys, and
+/// scripted mouse events before them.
 class MemoryBackend : public ConsoleBackend {
  public:
   void Present(const ConsoleModel& model) override {
@@ -37,6 +38,12 @@ class MemoryBackend : public ConsoleBackend {
     keys.pop_front();
     return key;
   }
+  ConsoleInput ReadInput(bool wait) override {
+    if (mouse.empty()) return ConsoleInput{ReadKey(wait), {}};
+    ConsoleInput input{{}, mouse.front()};
+    mouse.pop_front();
+    return input;
+  }
   /// Queues keys: ordinary characters as themselves.
   void Type(const std::string& text) {
     for (char c : text) keys.push_back(std::string(1, c));
@@ -45,6 +52,7 @@ class MemoryBackend : public ConsoleBackend {
   void Extended(uint8_t scan) { keys.push_back(ExtendedKeyText(scan)); }
 
   std::deque<std::string> keys;
+  std::deque<MouseEvent> mouse;
   int presents = 0;
   std::string last_frame;
 };
