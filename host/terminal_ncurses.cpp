@@ -160,11 +160,25 @@ void ApplyResize() {
 
 void ShowTooSmall(int height, int width) {
   werase(stdscr);
-  std::string message = "qx needs a terminal of at least 80 x 25; this one is " +
-                        std::to_string(width) + " x " + std::to_string(height) +
-                        ". Esc leaves.";
-  // waddnstr wraps the message over as many rows as the terminal has.
-  mvwaddnstr(stdscr, 0, 0, message.c_str(), static_cast<int>(message.size()));
+  const std::string paragraphs[] = {
+      "qx needs a terminal of at least 80 x 25; this one is " + std::to_string(width) + " x " +
+          std::to_string(height) + ".",
+      "Esc leaves."};
+  // Each paragraph on rows of its own, broken at blanks to the width.
+  int row = 0;
+  for (const std::string& text : paragraphs) {
+    size_t start = 0;
+    while (start < text.size() && row < height) {
+      size_t end = text.size();
+      if (end - start > static_cast<size_t>(width)) {
+        end = text.rfind(' ', start + static_cast<size_t>(width));
+        if (end == std::string::npos || end <= start) end = start + static_cast<size_t>(width);
+      }
+      mvwaddnstr(stdscr, row++, 0, text.c_str() + start, static_cast<int>(end - start));
+      start = end;
+      while (start < text.size() && text[start] == ' ') ++start;
+    }
+  }
   SetCursorMode(kCursorHidden);
   wrefresh(stdscr);
 }

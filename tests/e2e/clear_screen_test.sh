@@ -56,7 +56,6 @@ grep -qF "OLD-SHELL-LINE" <<<"$history" || e2e_fail "the scroll-back lost the sh
 grep -qF "SHOW ran" <<<"$history" || e2e_fail "the scroll-back lost the program's output"
 
 # A QX.BAT that cannot be written: the message printed on the way out shows.
-tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
 rm -f "$E2E_TMP/status"
 chmod u-w "$drive/data/qx/QX.BAT"
 e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"

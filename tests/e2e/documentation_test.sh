@@ -21,7 +21,6 @@ cp "$tools/TOOLS.QXD" "$E2E_TMP/original.qxd"
 # With one row of programs the documentation fills rows 3 to 24, 22 lines
 # to a page.
 start_menu() {
-  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
   rm -f "$E2E_TMP/status"
   e2e_start "QX_DRIVE_C='$E2E_TMP/c' '$E2E_BUILD/qx_pgm' 'C:\\TOOLS'"
   e2e_wait_for "LIST line 01"

@@ -24,11 +24,6 @@ status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help p
 
 # The whole road once: the menu, a program, the pause, the menu again, Esc.
 menu_round() {
-  round=$((${round:-0} + 1))
-  # A server of its own each time: a new one on a name whose server is still
-  # going away can fail to start.
-  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-  E2E_SOCKET="qxe2e$$$round"
   rm -f "$E2E_TMP/status"
   e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
   e2e_wait_for "$status_line"

@@ -26,8 +26,17 @@ e2e_fail() {
   exit 1
 }
 
+# Ends the current round's tmux server and removes its socket, which tmux
+# leaves behind.
+e2e_end_server() {
+  if [ -n "${E2E_SOCKET:-}" ]; then
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+  fi
+}
+
 e2e_cleanup() {
-  if [ -n "${E2E_SOCKET:-}" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
+  e2e_end_server
   if [ -n "${E2E_TMP:-}" ] && [ -d "$E2E_TMP" ]; then
     chmod -R u+w "$E2E_TMP" 2>/dev/null || true
     rm -rf "$E2E_TMP"
@@ -35,19 +44,26 @@ e2e_cleanup() {
 }
 
 # e2e_setup BUILD_DIR: absolute build folder in $E2E_BUILD, a temporary folder
-# in $E2E_TMP, a private tmux server name in $E2E_SOCKET.
+# in $E2E_TMP; e2e_start names the private tmux server in $E2E_SOCKET.
 e2e_setup() {
   command -v tmux >/dev/null || e2e_fail "tmux is not installed"
   E2E_BUILD=$(cd "${1:?build folder}" && pwd)
   E2E_TMP=$(mktemp -d /tmp/qxe2e.XXXXXX)
-  E2E_SOCKET="qxe2e$$"
+  E2E_SOCKET=""
+  E2E_ROUND=0
   trap e2e_cleanup EXIT
 }
 
 # e2e_start COMMAND: a new 80 x 25 window running COMMAND through sh; the
 # window stays after the command ends so its last screen can be read, and
-# $E2E_TMP/status receives the command's exit status.
+# $E2E_TMP/status receives the command's exit status. Each call is a round
+# with a tmux server of its own: the server of the round before is ended,
+# and the new one has a new name, since a server started on the name of one
+# that is still going away can fail ("server exited unexpectedly").
 e2e_start() {
+  e2e_end_server
+  E2E_ROUND=$((E2E_ROUND + 1))
+  E2E_SOCKET="qxe2e$$-$E2E_ROUND"
   tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
     -e TERM=xterm-256color -e LANG=C.UTF-8 \
     "cd '$E2E_TMP' && { $1 ; echo \$? > '$E2E_TMP/status'; }; exec sleep 1000000" ||

@@ -18,7 +18,6 @@ alternate_on() { [ "$(pane '#{alternate_on}')" = 1 ]; }
 menu_pid() { pgrep -P "$(e2e_pane_pid)" -x qx_pgm; }
 
 for signal in TERM HUP INT; do
-  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
   rm -f "$E2E_TMP/status" "$E2E_TMP/qx_status" "$E2E_TMP/stty"
   e2e_start "cd '$drive/TOOLS' && export QX_DRIVE_C='$drive' QXPATH='C:\\HOME\\' &&
     { '$E2E_BUILD/qx_pgm' 'C:\\TOOLS'; echo \$? > '$E2E_TMP/qx_status'; stty -a > '$E2E_TMP/stty'; }"

@@ -25,10 +25,6 @@ status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help p
 qx_pid() { pgrep -P "$(e2e_pane_pid)" -x qx; }
 
 for way in file folder limit; do
-  # A server of its own each time: a new one on a name whose server is still
-  # going away can fail to start.
-  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-  E2E_SOCKET="qxe2e$$$way"
   rm -f "$E2E_TMP/status" "$E2E_TMP/runs"
   e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
   e2e_wait_for "$status_line"

@@ -1,0 +1,101 @@
+#!/bin/bash
+# Stopping and going on, as in any full-screen terminal program, under a
+# shell with job control. Ctrl-Z stops the menu's whole job (qx and the menu
+# it runs) with the terminal given back: normal screen, cursor shown, mouse
+# off, and the shell's prompt; `fg` brings the menu back, redrawn, in raw
+# mode again (an arrow moves the highlight) and with the mouse on. SIGTSTP
+# sent to the menu from outside stops it the same way and SIGCONT brings it
+# back; after SIGSTOP, which cannot be caught, SIGCONT draws the screen
+# again. Ctrl-L redraws a screen spoilt from outside.
+source "$(dirname "$0")/lib.sh"
+e2e_setup "$1"
+command -v bash >/dev/null || exit 77
+
+drive="$E2E_TMP/drive"
+mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
+: >"$drive/TOOLS/ONE.EXE"
+: >"$drive/TOOLS/TWO.COM"
+for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+unset QXPATH
+export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
+
+status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+prompt='qx-test-shell$'
+
+pane() { tmux -L "$E2E_SOCKET" display-message -p -t e2e "$1"; }
+alternate_on() { [ "$(pane '#{alternate_on}')" = 1 ]; }
+alternate_off() { [ "$(pane '#{alternate_on}')" = 0 ]; }
+mouse_on() { [ "$(pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 11 ]; }
+mouse_off() { [ "$(pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 00 ]; }
+menu_pid() { pgrep -t "$(pane '#{pane_tty}' | sed 's|^/dev/||')" -x 'qx_pgm|QX_PGM.EXE'; }
+stopped() { ps -o stat= -p "$pid" | grep -q '^T'; }
+# Writes straight to the window's terminal, behind the menu's back.
+spoil() { printf '\033[2J\033[HSPOILT' >"$(pane '#{pane_tty}')"; }
+given_back() {
+  alternate_off && mouse_off && [ "$(pane '#{cursor_flag}')" = 1 ]
+}
+# The menu is drawn and reads keys in raw mode: Right moves the highlight,
+# Left brings it back.
+menu_works() {
+  e2e_wait_until alternate_on
+  e2e_wait_for "$status_line"
+  e2e_wait_until mouse_on
+  e2e_wait_until has_highlight
+  local first
+  first=$(e2e_highlight)
+  e2e_keys Right
+  e2e_wait_until test "$(e2e_highlight)" != "$first"
+  e2e_keys Left
+  e2e_wait_until test "$(e2e_highlight)" = "$first"
+}
+has_highlight() { [ -n "$(e2e_highlight)" ]; }
+
+e2e_start "env PS1='$prompt ' bash --norc --noprofile -i"
+e2e_wait_for "$prompt"
+e2e_text "'$E2E_BUILD/qx' 'C:\\TOOLS'"
+e2e_keys Enter
+menu_works
+pid=$(menu_pid) || e2e_fail "qx_pgm is not running"
+
+# Ctrl-L.
+spoil
+e2e_wait_for SPOILT
+e2e_keys C-l
+e2e_wait_for "$status_line"
+e2e_wait_gone SPOILT
+
+# Ctrl-Z, then fg.
+e2e_keys C-z
+e2e_wait_for "Stopped"
+e2e_wait_until given_back
+e2e_wait_until stopped
+e2e_text "fg"
+e2e_keys Enter
+menu_works
+
+# SIGTSTP from outside, then SIGCONT.
+kill -TSTP "$pid"
+e2e_wait_until given_back
+e2e_wait_until stopped
+kill -CONT "$pid"
+menu_works
+
+# SIGSTOP, the screen spoilt while the menu is stopped, then SIGCONT.
+kill -STOP "$pid"
+e2e_wait_until stopped
+spoil
+e2e_wait_for SPOILT
+kill -CONT "$pid"
+e2e_wait_gone SPOILT
+menu_works
+
+# Esc still leaves, and qx ends with status 0 and the mouse off.
+e2e_keys Escape
+e2e_wait_gone "$status_line"
+e2e_wait_until alternate_off
+e2e_wait_until mouse_off
+e2e_text 'echo "status=$?"'
+e2e_keys Enter
+e2e_wait_for "status=0"
+
+e2e_pass
