@@ -47,6 +47,13 @@ const std::string& ProgramName() { return g_process.program_name; }
 
 void SetProgramName(std::string_view name) { g_process.program_name = name; }
 
+StandardOption StandardOptionOf(std::string_view arg) {
+  if (arg == "-h" || arg == "-?" || arg == "/?" || arg == "--help") return StandardOption::kHelp;
+  if (arg == "-V" || arg == "--version") return StandardOption::kVersion;
+  if (!arg.empty() && arg[0] == '-') return StandardOption::kUnknown;
+  return StandardOption::kNone;
+}
+
 std::string CommandTail() {
   const std::string& raw = g_process.tail;
   size_t start = raw.find_first_not_of(' ');

@@ -17,6 +17,17 @@ void SetCommandLine(int argc, char** argv);
 const std::string& ProgramName();
 void SetProgramName(std::string_view name);
 
+/// The options both programs take besides their arguments.
+enum class StandardOption { kNone, kHelp, kVersion, kUnknown };
+/// What `arg` is: "-h", "-?", "/?" and "--help" ask for the help, "-V" and
+/// "--version" for the version; any other argument that starts with "-" is
+/// an unknown option (an error, not a directory); the rest are none.
+StandardOption StandardOptionOf(std::string_view arg);
+
+/// The environment variable in which qx gives the menu it runs its own name,
+/// so that the menu's messages name the program the user started.
+inline constexpr char kProgramNameVariable[] = "QX_PROGRAM_NAME";
+
 /// The arguments joined by blanks, as DOS passes a command tail, then leading
 /// blanks dropped and letters a to z upper-cased; trailing blanks kept.
 std::string CommandTail();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,13 @@ void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: qx [DIRECTORY] [/R]\n"
                "       qx --batch FILE.BAT [ARGUMENTS...]\n"
+               "       qx -h | -V\n"
                "Shows the program menu on a DOS directory (default: the current one) by\n"
                "running QX.BAT from the menu's home directory (QXPATH; by default\n"
                "~/.local/share/qx/, set up on first use). A host folder such as ~/tools may\n"
                "be given for DIRECTORY. /R rebuilds the directory's documentation index.\n"
                "--batch runs any batch file with the arguments as %%1 to %%9.\n"
+               "-h (also -?, /? and --help) shows this help, -V (--version) the version.\n"
                "Drives: QX_DRIVE_A to QX_DRIVE_Z name the host folder of each drive letter\n"
                "(none set: C: is /). See qx(1).\n");
 }
@@ -109,22 +112,28 @@ int RunQx(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
   SetCommandLine(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "--help") {
-    PrintUsage(stdout);
-    return 0;
-  }
-  if (!args.empty() && args[0] == "--version") {
-    std::printf("qx %s\n", QX_VERSION);
-    return 0;
-  }
   bool batch_mode = !args.empty() && args[0] == "--batch";
+  // qx's own options, among the arguments for QX.BAT; what follows
+  // --batch FILE belongs to the batch file.
+  for (size_t i = 0; !batch_mode && i < args.size(); ++i) {
+    switch (StandardOptionOf(args[i])) {
+      case StandardOption::kHelp:
+        PrintUsage(stdout);
+        return 0;
+      case StandardOption::kVersion:
+        std::printf("qx %s\n", QX_VERSION);
+        return 0;
+      case StandardOption::kUnknown:
+        ReportError(args[i] == "--batch" ? "--batch comes first (see qx --help)"
+                                         : "unknown option " + args[i] + " (see qx --help)");
+        return 2;
+      case StandardOption::kNone:
+        break;
+    }
+  }
   if (batch_mode && args.size() < 2) {
     ReportError("--batch needs the batch file to run");
     PrintUsage(stderr);
-    return 2;
-  }
-  if (!args.empty() && args[0].rfind("--", 0) == 0 && !batch_mode) {
-    ReportError("unknown option " + args[0] + " (see qx --help)");
     return 2;
   }
 
@@ -182,6 +191,8 @@ int RunQx(int argc, char** argv) {
     batch_args.push_back(dos_arg);
   }
 
+  // The menu's messages name qx, the program the user started.
+  ::setenv(kProgramNameVariable, ProgramName().c_str(), 1);
   RealShellHost host;
   Interpreter interpreter(&host, Environment::FromProcess());
   if (have_home) {
