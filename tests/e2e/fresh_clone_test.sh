@@ -52,5 +52,5 @@ e2e_keys Escape
 status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "make demo ended with status $status"
 joined_has() { e2e_screen -J | grep -qF -- "$1"; }
-e2e_wait_until joined_has "qx_pgm: indexed C:\\TOOLS\\TOOLS.QXD ("
+e2e_wait_until joined_has "qx: indexed C:\\TOOLS\\TOOLS.QXD ("
 e2e_pass

@@ -43,8 +43,8 @@ pid=$(menu_pid) || e2e_fail "qx_pgm is not running"
 
 # Too small a window gets a message instead of the menu, which comes back,
 # redrawn, when the window is big enough again.
-tmux -L "$E2E_SOCKET" resize-window -t e2e -x 60 -y 20
-e2e_wait_for "qx needs a terminal of at least 80 x 25; this one is 60 x 20"
+tmux -L "$E2E_SOCKET" resize-window -t e2e -x 70 -y 20
+e2e_wait_for "qx needs a terminal of at least 80 x 25; this one is 70 x 20."
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
 e2e_wait_for "Esc=exit"
 

@@ -55,7 +55,7 @@ for way in file folder limit; do
   e2e_keys Escape
   status=$(e2e_wait_exit)
   [ "$status" = 1 ] || e2e_fail "$way: qx ended with status $status, not 1"
-  e2e_wait_for "qx_pgm: $error"
+  e2e_wait_for "qx: $error"
   [ "$(wc -l < "$E2E_TMP/runs")" = 1 ] || e2e_fail "$way: the program ran again"
   cmp -s "$home/QX.BAT" "$E2E_TMP/before" || e2e_fail "$way: QX.BAT changed"
   chmod u+w "$home" "$home/QX.BAT"
