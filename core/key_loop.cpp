@@ -63,8 +63,8 @@ void KeyLoopPass() {
   if (g_loop.key.empty()) g_loop.code = MouseKeyCode(g_loop.mouse);
   // A notice on the status line stays until the first key (or use of the
   // mouse), then the key help comes back.
-  bool input = g_loop.code != 0 || g_loop.mouse.kind != MouseEvent::Kind::kNone;
-  if (input && !Menu.StatusNotice.empty()) {
+  bool acted = g_loop.code != 0 || g_loop.mouse.kind != MouseEvent::Kind::kNone;
+  if (acted && !Menu.StatusNotice.empty()) {
     Menu.StatusNotice.clear();
     ShowStatusLine();
   }
