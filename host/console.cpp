@@ -225,8 +225,7 @@ std::string FormatNumbers(std::string_view format, std::initializer_list<int32_t
   return out;
 }
 
-void WriteFormatted(std::string_view format, std::initializer_list<int32_t> values,
-                    bool newline) {
+void WriteFormatted(std::string_view format, std::initializer_list<int32_t> values, bool newline) {
   WriteText(FormatNumbers(format, values), newline);
 }
 

@@ -130,7 +130,9 @@ const DecodeCase kCases[] = {
     // The X10 form: three bytes of button, column and row plus 32, any value
     // (a column past 95 is a byte past 127); 3 is a release.
     {"\x1b[M !!x\x1b[M#!!\x1b[M`\"#\x1b[Ma!!", "{click 1,1}x{wheel up 3,2}{wheel down 1,1}", ""},
-    {"\x1b[M \xe8" "9", "{click 25,200}", ""},
+    {"\x1b[M \xe8"
+     "9",
+     "{click 25,200}", ""},
     // A report cut short waits, and is dropped after the wait.
     {"\x1b[M !", "", ""},
 };

@@ -160,10 +160,10 @@ void ApplyResize() {
 
 void ShowTooSmall(int height, int width) {
   werase(stdscr);
-  const std::string paragraphs[] = {
-      "qx needs a terminal of at least 80 x 25; this one is " + std::to_string(width) + " x " +
-          std::to_string(height) + ".",
-      "Esc leaves."};
+  const std::string paragraphs[] = {"qx needs a terminal of at least 80 x 25; this one is " +
+                                        std::to_string(width) + " x " + std::to_string(height) +
+                                        ".",
+                                    "Esc leaves."};
   // Each paragraph on rows of its own, broken at blanks to the width.
   int row = 0;
   for (const std::string& text : paragraphs) {

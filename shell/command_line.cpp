@@ -14,8 +14,8 @@
 #include "host/dos_error.h"
 #include "host/dos_paths.h"
 #include "host/process.h"
-#include "shell/home.h"
 #include "shell/environment.h"
+#include "shell/home.h"
 #include "shell/interpreter.h"
 #include "shell/real_host.h"
 
