@@ -28,9 +28,10 @@ void PrintUsage(std::FILE* out) {
                "       qx -h | -V\n"
                "Shows the program menu on a DOS directory (default: the current one) by\n"
                "running QX.BAT from the menu's home directory (QXPATH; by default\n"
-               "~/.local/share/qx/, set up on first use). A host folder such as ~/tools may\n"
-               "be given for DIRECTORY. /R rebuilds the directory's documentation index.\n"
-               "--batch runs any batch file with the arguments as %%1 to %%9.\n"
+               "~/.local/share/qx/ as drive Q:, set up on first use). A host folder such as\n"
+               "~/tools may be given for DIRECTORY. /R rebuilds the directory's\n"
+               "documentation index. --batch runs any batch file with the arguments as\n"
+               "%%1 to %%9.\n"
                "-h (also -?, /? and --help) shows this help, -V (--version) the version.\n"
                "Drives: QX_DRIVE_A to QX_DRIVE_Z name the host folder of each drive letter\n"
                "(none set: C: is /). See qx(1).\n");
