@@ -55,6 +55,7 @@ TEST_P(ShellFiles, Run) {
   FakeHost host;
   host.AddCommand("SHOW", Command::Kind::kHostProgram);
   host.AddCommand("SHOUT", Command::Kind::kHostProgram);
+  host.AddCommand("OLD", Command::Kind::kDosProgram);
   host.prints["C:\\TOOLS\\SHOW.EXE"] = "hi\n";
   host.shouts.insert("C:\\TOOLS\\SHOUT.EXE");
   host.keys = {'n'};  // for DEL's question
@@ -68,6 +69,7 @@ TEST_P(ShellFiles, Run) {
 }
 
 const std::string kAll(kDeleteAllPrompt);
+std::string Refused() { return DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, ShellFiles,
@@ -88,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "next\n",
                  {{"RO.TXT", "keep"}, {"SUB/", ""}},
                  {"RO.TXT"}},
+        FileCase{"ARedirectedDosProgramIsRefusedBeforeAnyFileIsOpened",
+                 {{"OUT.TXT", "keep"}},
+                 {"OLD > OUT.TXT", "CALL OLD > OUT.TXT", "SHOW < OUT.TXT | OLD",
+                  "OLD | SHOW > NEW.TXT", "ECHO next"},
+                 Refused() + Refused() + Refused() + Refused() + "next\n",
+                 {{"OUT.TXT", "keep"}}},
         FileCase{"TypeStopsAtCtrlZ",
                  {{"A.TXT", "one\r\ntwo\x1ahidden"}},
                  {"TYPE A.TXT", "TYPE", "TYPE NOPE.TXT", "TYPE *.TXT"},

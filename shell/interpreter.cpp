@@ -151,6 +151,16 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     RunStage(only.text, Streams{});
     return;
   }
+  // DOSBox shows a real DOS program's output itself, so a line that
+  // redirects or pipes one is refused before any file is opened: a '>'
+  // would otherwise empty the file for a program that never runs.
+  for (const CommandStage& stage : stages) {
+    Command program = StageProgram(stage.text);
+    if (program.kind == Command::Kind::kDosProgram) {
+      Message(DosProgramNotRedirectedMessage(program.dos_path));
+      return;
+    }
+  }
   // Every redirection is opened before anything runs; one that cannot be
   // opened stops the whole line with DOS's message.
   std::vector<OpenedStream> inputs(stages.size()), outputs(stages.size());
@@ -251,6 +261,14 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
   }
   if (carried >= 0) ::close(carried);
   close_all();
+}
+
+Command Interpreter::StageProgram(std::string_view text) {
+  CommandWord command = SplitCommandWord(text, IsBuiltin);
+  if (UpperDos(command.word) == "CALL") command = SplitCommandWord(TrimBlanks(command.tail), IsBuiltin);
+  if (FindBuiltin(command.word) != nullptr || IsDriveChange(command.word, command.tail))
+    return Command{};
+  return host_->FindCommand(command.word);
 }
 
 void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {

@@ -170,6 +170,9 @@ class Interpreter : private BatchSession {
   void RunStatement(std::string_view text);
   void RunStages(const std::vector<CommandStage>& stages);
   void RunStage(std::string_view text, const Streams& streams);
+  // The program a stage runs, itself or through CALL; kNotFound for an
+  // internal command or a drive change.
+  Command StageProgram(std::string_view text);
   void RunExternal(std::string_view word, std::string_view tail, bool called,
                    const Streams& streams);
   void RunHostGroup(const std::vector<ProgramLaunch>& launches);
