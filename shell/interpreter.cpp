@@ -265,7 +265,8 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
 
 Command Interpreter::StageProgram(std::string_view text) {
   CommandWord command = SplitCommandWord(text, IsBuiltin);
-  if (UpperDos(command.word) == "CALL") command = SplitCommandWord(TrimBlanks(command.tail), IsBuiltin);
+  if (UpperDos(command.word) == "CALL")
+    command = SplitCommandWord(TrimBlanks(command.tail), IsBuiltin);
   if (FindBuiltin(command.word) != nullptr || IsDriveChange(command.word, command.tail))
     return Command{};
   return host_->FindCommand(command.word);
