@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "host/dos_paths.h"
 #include "host/tty.h"
 #include "shell/command_lookup.h"
 #include "shell/dosbox_run.h"
@@ -41,13 +42,28 @@ std::vector<std::string> ArgvOf(const Command& program, const std::vector<std::s
   return argv;
 }
 
+// Host programs start in the host folder of the DOS current directory, so a
+// CD or a drive change in a batch file moves them as it moves the internal
+// commands. A folder that has gone leaves the working directory as it is.
+void EnterCurrentDirectory() {
+  int drive = CurrentDrive();
+  std::string here =
+      std::string(1, static_cast<char>('A' + drive)) + ":\\" + CurrentDirectory(drive);
+  ResolvedPath folder;
+  if (ResolveDosPath(here, &folder) == DosError::kNone && folder.exists &&
+      ::chdir(folder.host_path.c_str()) != 0) {
+  }
+}
+
 }  // namespace
 
 ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<std::string>& args) {
+  EnterCurrentDirectory();
   return RunHostProgram(program.host_path, ArgvOf(program, args));
 }
 
 std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaunch>& launches) {
+  EnterCurrentDirectory();
   std::vector<HostLaunch> host;
   for (const ProgramLaunch& launch : launches)
     host.push_back({launch.program.host_path, ArgvOf(launch.program, launch.args), launch.input,

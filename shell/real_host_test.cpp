@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -66,6 +68,26 @@ TEST(ShellRealHost, ABatchNamedScriptForTheShellRunsAsAHostProgram) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(shown, "after\n");
   EXPECT_EQ(drive.Read("out.args"), "[-v][x]");
+}
+
+// A CD or a drive change in a batch file moves host programs too, run alone
+// or as the stages of a pipe: each starts in the DOS current directory.
+TEST(ShellRealHost, HostProgramsStartInTheCurrentDirectory) {
+  TempDrive drive({{'C', ""}, {'D', "d"}}, "");
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  ScopedEnv out("QX_TEST_OUT", drive.Host("out"));
+  drive.Folder("SUB");
+  drive.WriteMode("TOOLS/HERE.EXE", "#!/bin/sh\npwd -P >> \"$QX_TEST_OUT\"\n", 0755);
+  drive.Write("RUN.BAT",
+              "@ECHO OFF\r\nCD SUB\r\nC:\\TOOLS\\HERE\r\nC:\\TOOLS\\HERE | C:\\TOOLS\\HERE\r\n"
+              "D:\r\nC:\\TOOLS\\HERE\r\n");
+
+  RealShellHost host;
+  Interpreter interpreter(&host);
+  EXPECT_EQ(interpreter.RunBatch(host.FindCommand("RUN"), {"RUN"}), 0);
+  std::string sub = std::filesystem::canonical(drive.Host("SUB")).string() + "\n";
+  std::string d = std::filesystem::canonical(drive.Host("d")).string() + "\n";
+  EXPECT_EQ(drive.Read("out"), sub + sub + sub + d);
 }
 
 }  // namespace
