@@ -157,13 +157,20 @@ bool ChooseHomeDir(std::string* home_dir, std::string* error) {
     if (!GetEnvironment(DriveVariable(other)).empty()) any_drive = true;
   // With no drive set C: is the host root; it stays so beside the new one.
   if (!any_drive) ::setenv("QX_DRIVE_C", "/", 1);
+  // A working directory that no drive holds starts DOS on the first drive,
+  // at its root. That stays one of the user's drives: were it the home's,
+  // the menu would list QX.BAT and QX_PGM and programs would run beside them.
+  const int user_drive = CurrentDrive();
   ::setenv(DriveVariable(letter).c_str(), folder.c_str(), 1);
   DosError drives = InitDrives();
+  std::error_code ignored;
+  const std::string cwd = std::filesystem::current_path(ignored).string();
   if (drives != DosError::kNone) {
-    std::error_code ignored;
-    *error = DosErrorMessage(drives, std::filesystem::current_path(ignored).string());
+    *error = DosErrorMessage(drives, cwd);
     return false;
   }
+  std::string held;
+  if (any_drive && HostToDosPath(cwd, &held) != DosError::kNone) SelectDriveNumber(user_drive);
   std::string dos_path = std::string(1, letter) + ":\\";
   ::setenv("QXPATH", dos_path.c_str(), 1);
   *home_dir = dos_path;

@@ -52,6 +52,22 @@ TEST(ShellHome, TheHomeFolderIsADriveOfItsOwn) {
   }
 }
 
+// Started in a folder that no drive holds, DOS begins on the first drive at
+// its root: that stays the user's drive, never the home's, whose letter
+// comes before it here.
+TEST(ShellHome, AWorkingDirectoryOnNoDriveStaysOffTheHomeDrive) {
+  TempDrive drive({{'T', "tools"}}, "work");
+  ScopedUnsetEnv qxpath("QXPATH");
+  ScopedUnsetEnv q("QX_DRIVE_Q");
+  ScopedEnv xdg("XDG_DATA_HOME", drive.Host("data"));
+  ASSERT_EQ(CurrentDrive(), 'T' - 'A');
+  std::string home_dir, error;
+  ASSERT_TRUE(ChooseHomeDir(&home_dir, &error)) << error;
+  EXPECT_EQ(home_dir, "Q:\\");
+  EXPECT_EQ(CurrentDrive(), 'T' - 'A');
+  EXPECT_EQ(CurrentDirectory('T' - 'A'), "");
+}
+
 TEST(ShellHome, HomeDriveLetter) {
   TempDrive drive;
   std::filesystem::create_directories(drive.path() / "qx");
