@@ -12,6 +12,7 @@
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
+#include "docs/index_builder.h"
 #include "docs/normaliser.h"
 #include "host/console.h"
 #include "host/dos_channels.h"

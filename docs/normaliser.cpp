@@ -17,10 +17,11 @@
 
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
-#include "docs/index.h"
+#include "docs/index_builder.h"
 #include "docs/progress_row.h"
 #include "host/console.h"
 #include "host/dos_channels.h"
+#include "host/dos_channels_plain.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 
@@ -167,9 +168,9 @@ const std::string kTabs(kMaxLineLength / kTabGroup + 1, kTab);
 
 }  // namespace
 
-LineChanges NormaliseView(std::string_view* line, Text* scratch, bool plain) {
+LineChanges NormaliseView(std::string_view* line, Text* scratch) {
   size_t tabs = 0;
-  LineChanges changes = NormaliseParts(line, scratch, plain, &tabs);
+  LineChanges changes = NormaliseParts(line, scratch, false, &tabs);
   if (tabs > 0) {
     Text whole = kTabs.substr(0, tabs);
     whole.append(*line);

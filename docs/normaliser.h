@@ -9,8 +9,6 @@
 
 #include "core/menu_state.h"
 
-class IndexBuilder;
-
 /// Rewrites DocFile without control codes, trailing blanks or its old
 /// trailer, leading blanks as tabs, the previous version kept as ".BAK".
 /// Shows what it does on the cursor's row and the running counts on row 3.
@@ -39,15 +37,8 @@ LineChanges NormaliseLine(Text* line);
 /// NormaliseLine on a line that is a view: the usual line (no control code,
 /// fewer than eight leading blanks) only loses its trailing blanks from the
 /// view; any other is copied into *scratch, cleaned there, and *line views
-/// the result. `plain` says the line is known to hold no byte below 32, so
-/// it is not looked through for control codes.
-LineChanges NormaliseView(std::string_view* line, Text* scratch, bool plain = false);
-
-/// NormaliseDocumentation, with the index built in the same pass when
-/// `index` is not null: index->Start() once the message is shown, then every
-/// line handed to index->Take as it is written, index->Finish() after the
-/// last. The new file is never read back, so building the index costs no
-/// second read of it.
-void NormaliseAndIndex(IndexBuilder* index);
+/// the result. The pass over the file takes the same steps on its lines.
+/// Public for its tests, which call it on its own.
+LineChanges NormaliseView(std::string_view* line, Text* scratch);
 
 #endif  // QX_DOCS_NORMALISER_H

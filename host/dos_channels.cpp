@@ -15,6 +15,7 @@
 // (host/dos_files.h) is not opened for writing: the mode bits are checked
 // here, since the host would let root write anyway.
 #include "host/dos_channels.h"
+#include "host/dos_channels_plain.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -504,6 +505,10 @@ DosError ReadLine(int channel, std::string* line) {
     }
     return TakeLineFeed(*ch);
   }
+}
+
+DosError ReadLineView(int channel, std::string_view* line) {
+  return ReadLineView(channel, line, nullptr);
 }
 
 DosError ReadLineView(int channel, std::string_view* line, bool* plain) {

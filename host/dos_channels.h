@@ -54,12 +54,9 @@ bool ChannelIsOpen(int channel);
 /// kMaxLineLength for longer lines), as a view into the channel's buffer, or
 /// into text the channel keeps when the line does not lie whole in it. The
 /// view stays valid until the next call on the channel (a read, AtEnd,
-/// SetPosition, a close). *plain, when asked for, is true when the line
-/// holds no byte below 32 (no tab, no control code); false says it may. The
-/// channel knows it from the look it takes at each buffer anyway, and it
-/// spares the normaliser a second pass over every line (the index build).
-[[nodiscard]] DosError ReadLineView(int channel, std::string_view* line,
-                                    bool* plain = nullptr);
+/// SetPosition, a close). host/dos_channels_plain.h has the form the
+/// normaliser uses, which also says whether the line holds a control code.
+[[nodiscard]] DosError ReadLineView(int channel, std::string_view* line);
 
 /// True when the next read would meet the end of the file or a Ctrl-Z (and
 /// for a channel that is not open).

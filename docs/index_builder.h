@@ -1,0 +1,58 @@
+// The index of the build road, made while the normaliser writes the new
+// file: every line it writes is handed over as it is written, so the new file
+// is never read back for its markers. Only docs/index.cpp (which defines the
+// builder's other members) and docs/normaliser.cpp (which runs the pass)
+// include this header.
+//
+// The offsets and the screen are those of indexing the written file on a
+// second pass: the offset of a marker is the running sum of length + 2 of the
+// lines written up to and including it; markers count until the first
+// "@@@\EOD" line; "Building Index, Please Wait" stands on row 4, each
+// marker's name entry at column 30 of that row and its offset entry in the
+// next zone (column 43), and the cursor ends on row 5, column 1.
+#ifndef QX_DOCS_INDEX_BUILDER_H
+#define QX_DOCS_INDEX_BUILDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "docs/doc_format.h"
+
+class IndexBuilder {
+ public:
+  /// Empties IndexNames and IndexOffsets and prints "Building Index, Please
+  /// Wait" on row 4, then a line break.
+  void Start();
+  /// The next line of the new file, as written without its CR LF.
+  // Inline, as TakeText: they run for every line the normaliser writes, and
+  // kept out of line the index build measured slower (make bench).
+  void Take(std::string_view line) {
+    if (stopped_) return;
+    offset_ += static_cast<int64_t>(line.size()) + 2;
+    // Only a line that begins "@@@" is a marker or a directive.
+    if (!line.empty() && line[0] == kMarkerStart[0]) TakeAtLine(line);
+  }
+  /// The next line, known to be a text line, by its length alone.
+  void TakeText(size_t length) {
+    if (!stopped_) offset_ += static_cast<int64_t>(length) + 2;
+  }
+  /// After the last line: the cursor where the second pass would leave it.
+  void Finish();
+
+ private:
+  void TakeAtLine(std::string_view line);
+
+  // Kept in 64 bits so that it cannot wrap.
+  int64_t offset_ = 0;
+  bool stopped_ = false;  // "@@@\EOD" was met
+};
+
+/// NormaliseDocumentation (docs/normaliser.h) with the index built in the
+/// same pass: index->Start() once the message is shown, then every line
+/// handed to index->Take as it is written, index->Finish() after the last.
+/// The new file is never read back, so building the index costs no second
+/// read of it.
+void NormaliseAndIndex(IndexBuilder* index);
+
+#endif  // QX_DOCS_INDEX_BUILDER_H
