@@ -30,8 +30,19 @@ class TempDrive {
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
 
-  /// What InitDrives gave when the drives were set up.
+  /// What InitDrives gave when the drives were last set up.
   DosError init() const { return init_; }
+
+  /// Maps `letter` to `folder` below the temporary folder, taken as it is
+  /// (not made: a missing folder, a link, "a/../b" are for the drive map to
+  /// judge); Restart puts it in force.
+  void Map(char letter, const std::string& folder);
+  /// Takes away every letter mapped so far, the constructor's too.
+  void UnmapAll();
+  /// The working directory to `work` below the temporary folder ("/" for
+  /// the host root), then the drives set up again from the letters mapped
+  /// now; returns what InitDrives gave.
+  DosError Restart(const std::string& work);
   const std::filesystem::path& path() const { return dir_.path(); }
   /// The host path of `name` below the temporary folder.
   std::string Host(const std::string& name) const { return (dir_.path() / name).string(); }
@@ -44,6 +55,10 @@ class TempDrive {
   std::string Read(const std::string& name) const { return dir_.Read(name); }
   /// Makes a folder below the temporary folder.
   void Folder(const std::string& name) const;
+  /// Sets the modification (and access) time of `name` below the temporary
+  /// folder to a local time (month 1 to 12).
+  void SetModified(const std::string& name, int year, int month, int day, int hour, int minute,
+                   int second) const;
 
  private:
   TempDir dir_;
