@@ -11,7 +11,6 @@
 # the C locale (ASCII stand-ins).
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
-command -v python3 >/dev/null || e2e_fail "python3 is not installed"
 
 tools="$E2E_TMP/c/TOOLS"
 mkdir -p "$tools" "$E2E_TMP/c/HOME"
@@ -19,8 +18,9 @@ mkdir -p "$tools" "$E2E_TMP/c/HOME"
 : >"$tools/"$'\e]0;QXFILE\a.EXE'
 
 for locale in C.UTF-8 C; do
-  python3 - "$E2E_BUILD/qx_pgm" "$E2E_TMP" "$locale" <<'PY' || e2e_fail "in the $locale locale"
-import os, pty, re, select, struct, sys, fcntl, termios, time
+  PYTHONPATH="$E2E_LIB_DIR" python3 - "$E2E_BUILD/qx_pgm" "$E2E_TMP" "$locale" <<'PY' || e2e_fail "in the $locale locale"
+import os, pty, select, struct, sys, fcntl, termios, time
+from e2e_decode import strip_sequences
 
 qx_pgm, tmp, locale = sys.argv[1], sys.argv[2], sys.argv[3]
 tools = os.path.join(tmp, "c", "TOOLS")
@@ -78,11 +78,11 @@ def read_some(timeout):
     out.extend(data)
     return True
 
-# The text of the output: the raw bytes without the terminal's own CSI and
-# character-set sequences, which ncurses puts between cells it draws one by
-# one. Only the waits use it; the checks look at the raw bytes.
+# The text of the output: the raw bytes without the terminal's own control
+# sequences, which ncurses puts between cells it draws one by one. Only the
+# waits use it; the checks look at the raw bytes.
 def shown():
-    return re.sub(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]", b"", bytes(out))
+    return strip_sequences(bytes(out))
 
 def wait_for(needle, count=1):
     deadline = time.monotonic() + 30

@@ -10,11 +10,15 @@
 #   e2e_wait_for "text"       # until the screen shows it
 #   e2e_keys Down Enter       # tmux key names
 #   e2e_colour_row 5          # a row's cells as R (black on light grey) or N
+#                             # (decoded by e2e_decode.py beside this file)
 #   e2e_pass                  # prints PASS and exits 0
 
 set -u
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-30}
+# This folder: e2e_decode.py, the decoders of what the terminal is sent,
+# stands beside this file.
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e_fail() {
   echo "FAIL: $*" >&2
@@ -47,6 +51,7 @@ e2e_cleanup() {
 # in $E2E_TMP; e2e_start names the private tmux server in $E2E_SOCKET.
 e2e_setup() {
   command -v tmux >/dev/null || e2e_fail "tmux is not installed"
+  command -v python3 >/dev/null || e2e_fail "python3 is not installed"
   E2E_BUILD=$(cd "${1:?build folder}" && pwd)
   E2E_TMP=$(mktemp -d /tmp/qxe2e.XXXXXX)
   E2E_SOCKET=""
@@ -81,42 +86,11 @@ e2e_row() { e2e_screen | sed -n "${1}p"; }
 # One character per cell of every row: R where the cell is black on light
 # grey (background 7, or reverse video over the default colours), N
 # elsewhere. The attributes of capture-pane -e carry over from row to row.
-e2e_colours() {
-  e2e_screen -e | perl -CS -ne '
-    BEGIN { ($fg, $bg, $rev) = (-1, -1, 0); }
-    chomp;
-    my $out = "";
-    while (length) {
-      if (s/^\e\[([0-9;:]*)m//) {
-        my @p = split /[;:]/, $1;
-        @p = (0) unless @p;
-        while (@p) {
-          my $n = shift @p;
-          if ($n == 0) { ($fg, $bg, $rev) = (-1, -1, 0); }
-          elsif ($n == 7) { $rev = 1; }
-          elsif ($n == 27) { $rev = 0; }
-          elsif ($n >= 30 && $n <= 37) { $fg = $n - 30; }
-          elsif ($n == 39) { $fg = -1; }
-          elsif ($n >= 40 && $n <= 47) { $bg = $n - 40; }
-          elsif ($n == 49) { $bg = -1; }
-          elsif ($n >= 90 && $n <= 97) { $fg = $n - 82; }
-          elsif ($n >= 100 && $n <= 107) { $bg = $n - 92; }
-          elsif ($n == 38 || $n == 48) {
-            my $v = -2;
-            my $kind = shift @p;
-            if ($kind == 5) { $v = shift @p; } else { splice @p, 0, 3; }
-            if ($n == 38) { $fg = $v; } else { $bg = $v; }
-          }
-        }
-      } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
-      } else {
-        s/^(.)//s;
-        my $light = $bg == 7;
-        $out .= (($rev ? 1 : 0) ^ ($light ? 1 : 0)) ? "R" : "N";
-      }
-    }
-    print "$out\n";'
-}
+e2e_colours() { e2e_screen -e | python3 "$E2E_LIB_DIR/e2e_decode.py" colours; }
+
+# True when the screen uses any colour (39 and 49, the default colours, are
+# none).
+e2e_uses_colours() { e2e_screen -e | python3 "$E2E_LIB_DIR/e2e_decode.py" uses-colours; }
 
 # One row (1 to 25) of e2e_colours.
 e2e_colour_row() { e2e_colours | sed -n "${1}p"; }

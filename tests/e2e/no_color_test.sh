@@ -12,16 +12,6 @@ mkdir -p "$drive/TOOLS"
 : >"$drive/TOOLS/TWO.COM"
 status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
 
-# Any colour in the window's SGR sequences (foreground, background, 256
-# colours or bright ones; 39 and 49, the default colours, are none).
-uses_colours() {
-  e2e_screen -e | perl -ne '
-    while (/\e\[([0-9;:]*)m/g) {
-      for (split /[;:]/, $1) { $found = 1 if ($_ >= 30 && $_ <= 48 && $_ != 39) || ($_ >= 90 && $_ <= 107); }
-    }
-    END { exit($found ? 0 : 1) }'
-}
-
 # Row 1: the highlighted cell's 8 columns reversed, nothing else.
 plain_highlight() {
   local row
@@ -41,10 +31,10 @@ for row in 3 12 24; do
     e2e_fail "documentation row $row is not all in reverse video: $(e2e_colour_row "$row")"
 done
 [[ "$(e2e_colour_row 25)" != *R* ]] || e2e_fail "the status line is not plain"
-uses_colours && e2e_fail "colours are used with NO_COLOR=1: $(e2e_screen -e | head -3 | cat -v)"
+e2e_uses_colours && e2e_fail "colours are used with NO_COLOR=1: $(e2e_screen -e | head -3 | cat -v)"
 
 start "NO_COLOR="
 e2e_wait_until plain_highlight
-uses_colours || e2e_fail "no colours with NO_COLOR empty"
+e2e_uses_colours || e2e_fail "no colours with NO_COLOR empty"
 
 e2e_pass
