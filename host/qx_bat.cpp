@@ -102,6 +102,15 @@ std::string QxBatRecord(std::string_view text) {
   return record;
 }
 
+std::string QxBatParameters(std::string_view typed) {
+  std::string out;
+  for (char c : typed) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
 std::string QxBatQuietForm(std::string_view home_dir) {
   std::string form = QxBatRecord(kEchoOff);
   form += QxBatRecord(std::string(home_dir) + std::string(kQxBatMenuCommand));

@@ -40,6 +40,11 @@ inline constexpr size_t kQxBatMaxHomeDir = kQxBatRecordText - kQxBatMenuCommand.
 /// to 78, then CR LF.
 std::string QxBatRecord(std::string_view text);
 
+/// Typed parameters as record 3 holds them: each "%" doubled, which the
+/// interpreter turns back into one (a lone "%" would start a batch argument:
+/// "%1" is the menu's own first argument).
+std::string QxBatParameters(std::string_view typed);
+
 /// The quiet form for `home_dir` (a DOS path with its trailing "\", used as
 /// it stands): kQxBatSize bytes.
 std::string QxBatQuietForm(std::string_view home_dir);

@@ -25,18 +25,6 @@ constexpr size_t kVisibleParams = 40;
 constexpr int kCursorFirstLine = 7;
 constexpr int kCursorLastLine = 8;
 
-// A typed "%" would be taken by the interpreter as the start of a batch
-// argument ("%1" is the menu's own first argument), so record 3 holds it
-// doubled, which the interpreter turns back into one "%".
-std::string EscapePercents(std::string_view params) {
-  std::string out;
-  for (char c : params) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  return out;
-}
-
 // A message on row 25, cut to the row so that it never wraps (a new line on
 // row 25 would scroll the menu), with the bell; waits for a key so the user
 // has read it before the menu is drawn again.
@@ -77,7 +65,7 @@ bool PromptForParams(const std::string& prompt_text, const std::string& command,
       std::string longer = *params + static_cast<char>(key);
       // A character that would not fit in record 3 is refused, so the
       // command that runs is always the one the user typed.
-      if (command.size() + EscapePercents(longer).size() > kQxBatRecordText)
+      if (command.size() + QxBatParameters(longer).size() > kQxBatRecordText)
         Bell();
       else
         *params = longer;
@@ -102,7 +90,8 @@ void LaunchProgram(std::string_view Mode) {
   // QX.BAT runs; nothing is written then.
   if (Menu.HomeDir.size() > kQxBatMaxHomeDir) {
     const std::string message = "QXPATH is too long for QX.BAT (" + Menu.HomeDir +
-                                std::string(kQxBatMenuCommand) + " is over 78 characters)";
+                                std::string(kQxBatMenuCommand) + " is over " +
+                                std::to_string(kQxBatRecordText) + " characters)";
     if (quiet) EndProcess(1, message);
     ShowRefusal(message);
     return;
@@ -115,14 +104,15 @@ void LaunchProgram(std::string_view Mode) {
     const std::string command = "CALL " + Menu.ProgramDir + cell;
     const std::string name_line = command.substr(0, command.find_last_not_of(' ') + 1);
     if (name_line.size() > kQxBatRecordText) {
-      ShowRefusal("Cannot run: the command line is over 78 characters: " + name_line);
+      ShowRefusal("Cannot run: the command line is over " + std::to_string(kQxBatRecordText) +
+                  " characters: " + name_line);
       return;
     }
     const std::string prompt_text = "Run " + cell + "  Paramenters? ";
     std::string params;
     if (!PromptForParams(prompt_text, command, &params)) return;
     ClearScreen();
-    form = QxBatLaunchForm(Menu.HomeDir, command + EscapePercents(params));
+    form = QxBatLaunchForm(Menu.HomeDir, command + QxBatParameters(params));
   }
 
   DosError error = WriteQxBat(Menu.HomeDir, form);

@@ -9,6 +9,7 @@
 
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
+#include "shell/file_match.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ bool HasRunBit(const struct stat& info) {
 
 // The extension of the word's last component, upper-cased; "" for none.
 std::string ExtensionOf(std::string_view word) {
-  size_t name_start = word.find_last_of("\\:");
-  name_start = name_start == std::string_view::npos ? 0 : name_start + 1;
-  std::string_view name = word.substr(name_start);
+  std::string_view name = SplitAtName(word).name;
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {};
   return UpperDos(name.substr(dot + 1));

@@ -35,6 +35,7 @@
 #include "host/dos_paths.h"
 #include "shell/command_lookup.h"
 #include "shell/dosbox_launcher.h"
+#include "shell/file_match.h"
 #include "shell/host_program.h"
 
 namespace fs = std::filesystem;
@@ -541,7 +542,7 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
   plan.program = program.dos_path;
   bool program_mounted = !program.dos_path.empty() && program.dos_path[0] != 'Z';
   if (ok && (!program_mounted || program.dos_path.find('~') != std::string::npos)) {
-    std::string name = program.dos_path.substr(program.dos_path.find_last_of("\\:") + 1);
+    std::string name(SplitAtName(program.dos_path).name);
     fs::create_directories(spare_dir + "/P", failed);
     if (!failed) fs::create_symlink(program.host_path, spare_dir + "/P/" + name, failed);
     ok = !failed;

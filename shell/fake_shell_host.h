@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_names.h"
 #include "shell/interpreter.h"
 
 // Serves a list of lines, then the end.
@@ -50,9 +51,7 @@ class FakeHost : public ShellHost {
     return key;
   }
   Command FindCommand(std::string_view word) override {
-    std::string name(word);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto found = commands.find(name);
+    auto found = commands.find(UpperDos(word));
     return found == commands.end() ? Command{} : found->second;
   }
   std::unique_ptr<LineReader> OpenBatch(const Command& batch) override {

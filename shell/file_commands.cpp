@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_channels.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
@@ -21,8 +22,6 @@
 #include "shell/messages.h"
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 std::string NotFoundMessage(std::string_view path) {
   return std::string(kFileNotFoundText) + " - " + std::string(path);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/dos_channels.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr off_t kCtrlZWindow = 128;
 
 // A device name DOS knows anywhere, with or without its colon and folder.

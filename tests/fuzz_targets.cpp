@@ -34,6 +34,7 @@
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
 #include "host/process.h"
+#include "host/qx_bat.h"
 #include "screen/menu_screen.h"
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
@@ -974,16 +975,6 @@ class FuzzShellHost : public ShellHost {
   size_t next_key_ = 0;
 };
 
-// A "%" doubled, as the launcher writes typed parameters into QX.BAT.
-std::string PercentsDoubled(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  return out;
-}
-
 }  // namespace
 
 // The interpreter's batch line reading and argument substitution. Input: the
@@ -1031,8 +1022,8 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader.ReadNext(&after) == ReadResult::kEnd);
 
   for (const std::string& text : lines) {
-    FUZZ_CHECK_EQ(ExpandLine(PercentsDoubled(text), args, Environment()), text,
-                  "doubled percents come back as typed");
+    FUZZ_CHECK_EQ(ExpandLine(QxBatParameters(text), args, Environment()), text,
+                  "typed parameters come back from QX.BAT as typed");
     if (text.find('%') == std::string::npos)
       FUZZ_CHECK_EQ(ExpandLine(text, args, Environment()), text, "a line without % stays");
   }
