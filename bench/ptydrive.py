@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Pseudo-terminal driver for the benchmarks (standard library only).
+"""Pseudo-terminal driver for the benchmarks (standard library only, and the
+SGR reading of tests/e2e/e2e_decode.py).
 
 Starts a program in an 80 x 25 pseudo-terminal and measures, from outside:
 
@@ -51,6 +52,10 @@ import struct
 import sys
 import termios
 import time
+
+# The SGR parameters are read as the end-to-end tests read them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from e2e_decode import DEFAULT, DIRECT, MISSING, sgr_changes  # noqa: E402
 
 ROWS, COLS = 25, 80
 DEFAULT_FG, DEFAULT_BG = 7, 0
@@ -415,49 +420,15 @@ class Screen:
 
     def _sgr(self, params):
         pen = self.pen
-        i = 0
-        while i < len(params):
-            code = params[i]
-            if code == 0:
+        for what, value in sgr_changes(params):
+            if what == "reset":
                 pen.reset()
-            elif code == 1:
-                pen.bold = True
-            elif code in (21, 22):
-                pen.bold = False
-            elif code == 4:
-                pen.underline = True
-            elif code == 24:
-                pen.underline = False
-            elif code == 5:
-                pen.blink = True
-            elif code == 25:
-                pen.blink = False
-            elif code == 7:
-                pen.reverse = True
-            elif code == 27:
-                pen.reverse = False
-            elif 30 <= code <= 37:
-                pen.fg = code - 30
-            elif code == 39:
-                pen.fg = None
-            elif 40 <= code <= 47:
-                pen.bg = code - 40
-            elif code == 49:
-                pen.bg = None
-            elif 90 <= code <= 97:
-                pen.fg = code - 90 + 8
-            elif 100 <= code <= 107:
-                pen.bg = code - 100 + 8
-            elif code in (38, 48) and i + 1 < len(params):
-                if params[i + 1] == 5 and i + 2 < len(params):
-                    if code == 38:
-                        pen.fg = params[i + 2]
-                    else:
-                        pen.bg = params[i + 2]
-                    i += 2
-                elif params[i + 1] == 2:
-                    i += 4
-            i += 1
+            elif what in ("fg", "bg"):
+                # Direct colours are beyond this screen's palette: left as they were.
+                if value not in (DIRECT, MISSING):
+                    setattr(pen, what, None if value == DEFAULT else value)
+            else:
+                setattr(pen, what, value)
 
 
 # ---------------------------------------------------------------------------

@@ -28,55 +28,72 @@ def strip_sequences(data):
     return SEQUENCE_BYTES.sub(b"", data)
 
 
+# The colours of sgr_changes besides palette indexes.
+DEFAULT = "default"  # 39 and 49
+DIRECT = "direct"    # a 24-bit colour: 38;2;R;G;B (and 38 with no kind)
+MISSING = "missing"  # 38;5 with the index left out
+
+
+def sgr_changes(params):
+    """What the parameters (numbers) of one SGR sequence change, in order:
+    ("reset", None), ("fg" or "bg", a palette index or DEFAULT, DIRECT,
+    MISSING), ("reverse", "bold", "underline" or "blink", True or False).
+    Parameters that change nothing shown are passed over. bench/ptydrive.py's
+    terminal reads its SGR sequences with this too."""
+    params = list(params)
+    flags = {1: ("bold", True), 21: ("bold", False), 22: ("bold", False),
+             4: ("underline", True), 24: ("underline", False),
+             5: ("blink", True), 25: ("blink", False),
+             7: ("reverse", True), 27: ("reverse", False)}
+    while params:
+        n = params.pop(0)
+        if n == 0:
+            yield ("reset", None)
+        elif n in flags:
+            yield flags[n]
+        elif 30 <= n <= 37:
+            yield ("fg", n - 30)
+        elif n == 39:
+            yield ("fg", DEFAULT)
+        elif 40 <= n <= 47:
+            yield ("bg", n - 40)
+        elif n == 49:
+            yield ("bg", DEFAULT)
+        elif 90 <= n <= 97:
+            yield ("fg", n - 82)
+        elif 100 <= n <= 107:
+            yield ("bg", n - 92)
+        elif n in (38, 48):
+            kind = params.pop(0) if params else None
+            if kind == 5:
+                value = params.pop(0) if params else MISSING
+            else:
+                value = DIRECT
+                del params[:3]
+            yield ("fg" if n == 38 else "bg", value)
+
+
 class Pen:
-    """The colours the SGR sequences leave set: -1 is the default colour,
-    -2 a direct (RGB) colour, None one a sequence left out."""
+    """The colours and reverse video the SGR sequences leave set."""
 
     def __init__(self):
-        self.fg, self.bg, self.reverse = -1, -1, False
+        self.fg, self.bg, self.reverse = DEFAULT, DEFAULT, False
 
     def apply(self, text):
-        """Applies the parameters of one SGR sequence; True when one of them
-        sets a colour."""
+        """Applies the parameters of one SGR sequence ("1;47"); True when one
+        of them sets a colour."""
         fields = re.split(r"[;:]", text) if text else []
         while fields and fields[-1] == "":
             fields.pop()
-        params = [int(f) if f else 0 for f in fields] or [0]
         coloured = False
-        while params:
-            n = params.pop(0)
-            if n == 0:
-                self.fg, self.bg, self.reverse = -1, -1, False
-            elif n == 7:
-                self.reverse = True
-            elif n == 27:
-                self.reverse = False
-            elif 30 <= n <= 37:
-                self.fg = n - 30
-            elif n == 39:
-                self.fg = -1
-            elif 40 <= n <= 47:
-                self.bg = n - 40
-            elif n == 49:
-                self.bg = -1
-            elif 90 <= n <= 97:
-                self.fg = n - 82
-            elif 100 <= n <= 107:
-                self.bg = n - 92
-            elif n in (38, 48):
-                kind = params.pop(0) if params else None
-                if kind == 5:
-                    value = params.pop(0) if params else None
-                else:
-                    value = -2
-                    del params[:3]
-                if n == 38:
-                    self.fg = value
-                else:
-                    self.bg = value
-            else:
-                continue
-            coloured = coloured or (self.fg != -1 or self.bg != -1)
+        for what, value in sgr_changes([int(f) if f else 0 for f in fields] or [0]):
+            if what == "reset":
+                self.fg, self.bg, self.reverse = DEFAULT, DEFAULT, False
+            elif what == "reverse":
+                self.reverse = value
+            elif what in ("fg", "bg"):
+                setattr(self, what, value)
+                coloured = coloured or self.fg != DEFAULT or self.bg != DEFAULT
         return coloured
 
     def highlighted(self):
