@@ -12,6 +12,7 @@
 #include "docs/index.h"
 #include "docs/loader.h"
 #include "docs/normaliser.h"
+#include "host/dos_names.h"
 #include "tests/support/doc_fixture.h"
 
 namespace {
@@ -262,12 +263,9 @@ struct BuildResult {
 
 // The bytes of the file at `path` below the drive folder, its last name in
 // any case.
-std::string ReadAnyCase(const std::filesystem::path& folder, std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+std::string ReadAnyCase(const std::filesystem::path& folder, const std::string& name) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string found = entry.path().filename().string();
-    std::transform(found.begin(), found.end(), found.begin(), ::toupper);
-    if (found == name) {
+    if (UpperDos(entry.path().filename().string()) == UpperDos(name)) {
       std::ifstream in(entry.path(), std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
     }

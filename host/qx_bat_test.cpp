@@ -90,7 +90,7 @@ class QxBatFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.Write("HOME/.keep", "");
-    ASSERT_EQ(InitDrives(), DosError::kNone);
+    ASSERT_EQ(dir_.Restart(""), DosError::kNone);
   }
   void TearDown() override {
     std::filesystem::permissions(dir_.path() / "HOME", std::filesystem::perms::owner_all,

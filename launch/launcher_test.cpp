@@ -27,7 +27,7 @@ class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.Write("HOME/.keep", "");
-    ASSERT_EQ(InitDrives(), DosError::kNone);
+    ASSERT_EQ(dir_.Restart(""), DosError::kNone);
     ResetMenuState();
     Menu.HomeDir = "C:\\HOME\\";
     Menu.ProgramDir = "C:\\TOOLS\\";

@@ -34,7 +34,6 @@ TEST(ShellHome, DefaultFolder) {
 TEST(ShellHome, TheHomeFolderIsADriveOfItsOwn) {
   TempDrive drive;
   ScopedUnsetEnv qxpath("QXPATH");
-  ScopedUnsetEnv q("QX_DRIVE_Q");
   TempDir outside;
   std::string deep = "home/longusername_zed/.local/share";
   for (char c = 'a'; c < 'a' + 8; ++c) deep += "/" + std::string(12, c);
@@ -70,32 +69,30 @@ TEST(ShellHome, AWorkingDirectoryOnNoDriveStaysOffTheHomeDrive) {
 
 TEST(ShellHome, HomeDriveLetter) {
   TempDrive drive;
-  std::filesystem::create_directories(drive.path() / "qx");
-  std::filesystem::create_directories(drive.path() / "other");
-  const std::string home = drive.Host("qx"), other = drive.Host("other");
+  drive.Folder("qx");
+  drive.Folder("other");
+  const std::string home = drive.Host("qx"), other = "other";
   struct Case {
     const char* name;
-    std::vector<std::pair<char, std::string>> mapped;
+    std::vector<std::pair<char, std::string>> mapped;  // folders below the drive's
     char letter;
   } cases[] = {
       {"Q when free", {}, 'Q'},
-      {"Q when it is the home already", {{'Q', home + "/."}}, 'Q'},
+      {"Q when it is the home already", {{'Q', "qx/."}}, 'Q'},
       {"the next free one when Q is taken", {{'Q', other}, {'R', other}}, 'S'},
       {"none left", {{'Q', other}, {'R', other}, {'S', other}, {'T', other}, {'U', other},
                      {'V', other}, {'W', other}, {'X', other}, {'Y', other}, {'Z', other}}, 0},
   };
   for (const Case& c : cases) {
-    std::vector<std::unique_ptr<ScopedEnv>> set;
-    for (const auto& [letter, folder] : c.mapped)
-      set.push_back(std::make_unique<ScopedEnv>(std::string("QX_DRIVE_") + letter, folder));
+    drive.UnmapAll();
+    for (const auto& [letter, folder] : c.mapped) drive.Map(letter, folder);
     EXPECT_EQ(HomeDriveLetter(home), c.letter) << c.name;
   }
 }
 
 TEST(ShellHome, WithNoDriveSetCStaysTheHostRoot) {
   TempDrive drive;  // for the working directory; its C: is taken away below
-  ScopedUnsetEnv c("QX_DRIVE_C");
-  ScopedUnsetEnv q("QX_DRIVE_Q");
+  drive.UnmapAll();
   ScopedUnsetEnv qxpath("QXPATH");
   ScopedEnv data("XDG_DATA_HOME", drive.Host("data"));
   std::string home_dir, error;

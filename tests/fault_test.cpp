@@ -284,7 +284,7 @@ class BatchFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.Write("HOME/.keep", "");
-    ASSERT_EQ(InitDrives(), DosError::kNone);
+    ASSERT_EQ(dir_.Restart(""), DosError::kNone);
     ResetMenuState();
     Menu.HomeDir = "C:\\HOME\\";
     Menu.ProgramDir = "C:\\TOOLS\\";
@@ -337,7 +337,7 @@ TEST(ReadOnlyFolderTest, RefusesNewNamesButLetsFilesBeWritten) {
   TempDrive dir;
   dir.Write("RO/OLD.TXT", "old\r\n");
   dir.Write("RW/KEEP.TXT", "keep\r\n");
-  ASSERT_EQ(InitDrives(), DosError::kNone);
+  ASSERT_EQ(dir.Restart(""), DosError::kNone);
   ::chmod((dir.path() / "RO").c_str(), 0555);
   EXPECT_EQ(OpenFile(4, "C:\\RO\\NEW.TXT", OpenMode::kOutput), DosError::kPermissionDenied);
   EXPECT_EQ(OpenFile(4, "C:\\RO\\NEW.TXT", OpenMode::kRecords), DosError::kPermissionDenied);
