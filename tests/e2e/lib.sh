@@ -119,7 +119,9 @@ e2e_wait_gone() {
   e2e_fail "timed out waiting for the screen to lose: $1"
 }
 
-# e2e_wait_until COMMAND...: until COMMAND succeeds.
+# e2e_wait_until COMMAND...: until COMMAND succeeds. Only COMMAND runs again
+# at each try: a "$(...)" among its arguments is taken once, before the wait,
+# so a wait on what the screen shows goes in a function of its own.
 e2e_wait_until() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
   while [ $SECONDS -lt $deadline ]; do

@@ -5,8 +5,9 @@
 # off, and the shell's prompt; `fg` brings the menu back, redrawn, in raw
 # mode again (an arrow moves the highlight) and with the mouse on. SIGTSTP
 # sent to the menu from outside stops it the same way and SIGCONT brings it
-# back; after SIGSTOP, which cannot be caught, SIGCONT draws the screen
-# again. Ctrl-L redraws a screen spoilt from outside.
+# back, a key typed meanwhile not lost; after SIGSTOP, which cannot be
+# caught, SIGCONT draws the screen again. Ctrl-L redraws a screen spoilt
+# from outside.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 command -v bash >/dev/null || exit 77
@@ -34,26 +35,32 @@ spoil() { printf '\033[2J\033[HSPOILT' >"$(pane '#{pane_tty}')"; }
 given_back() {
   alternate_off && mouse_off && [ "$(pane '#{cursor_flag}')" = 1 ]
 }
-# The menu is drawn and reads keys in raw mode: Right moves the highlight,
-# Left brings it back.
+# The menu is drawn and reads keys in raw mode: Right moves the highlight
+# away from where it started (or has moved it, when typed ahead while the
+# menu was stopped: "typed_ahead"), Left brings it back. The highlight is
+# read afresh at every try of a wait.
 menu_works() {
   e2e_wait_until alternate_on
   e2e_wait_for "$status_line"
   e2e_wait_until mouse_on
-  e2e_wait_until has_highlight
-  local first
-  first=$(e2e_highlight)
-  e2e_keys Right
-  e2e_wait_until test "$(e2e_highlight)" != "$first"
+  if [ "${1:-}" != typed_ahead ]; then
+    e2e_wait_until back
+    e2e_keys Right
+  fi
+  e2e_wait_until moved
   e2e_keys Left
-  e2e_wait_until test "$(e2e_highlight)" = "$first"
+  e2e_wait_until back
 }
 has_highlight() { [ -n "$(e2e_highlight)" ]; }
+moved() { has_highlight && [ "$(e2e_highlight)" != "$first" ]; }
+back() { [ "$(e2e_highlight)" = "$first" ]; }
 
 e2e_start "env PS1='$prompt ' bash --norc --noprofile -i"
 e2e_wait_for "$prompt"
 e2e_text "'$E2E_BUILD/qx' 'C:\\TOOLS'"
 e2e_keys Enter
+e2e_wait_until has_highlight
+first=$(e2e_highlight)
 menu_works
 pid=$(menu_pid) || e2e_fail "qx_pgm is not running"
 
@@ -73,12 +80,15 @@ e2e_text "fg"
 e2e_keys Enter
 menu_works
 
-# SIGTSTP from outside, then SIGCONT.
+# SIGTSTP from outside, a key typed while the menu is stopped (echoed in the
+# normal modes, which are back), then SIGCONT: the key is not lost.
 kill -TSTP "$pid"
 e2e_wait_until given_back
 e2e_wait_until stopped
+e2e_keys Right
+e2e_wait_for "^[[C"
 kill -CONT "$pid"
-menu_works
+menu_works typed_ahead
 
 # SIGSTOP, the screen spoilt while the menu is stopped, then SIGCONT.
 kill -STOP "$pid"
