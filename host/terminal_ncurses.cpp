@@ -149,10 +149,17 @@ void SetCursorMode(int mode) {
   g_state.cursor_mode = mode;
 }
 
-// After a resize: ncurses is told the terminal's size now.
+// After a resize, or when something else wrote to the terminal: ncurses is
+// told the terminal's size now, and that what it shows is unknown.
 void ApplyResize() {
   int rows = 0, cols = 0;
   if (TtySize(&rows, &cols)) resizeterm(rows, cols);
+  // The cursor may be anywhere (other output moved it, a resize reflowed
+  // the lines): it is put top-left by address, as ncurses would otherwise
+  // clear from where it last left it. mvcur writes through stdio, hence
+  // the flush, before anything ncurses writes itself.
+  mvcur(-1, -1, 0, 0);
+  std::fflush(stdout);
   // Whatever the terminal shows now is unknown: repaint it all.
   clearok(curscr, TRUE);
   g_state.shadow_valid = false;

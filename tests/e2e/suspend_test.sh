@@ -30,8 +30,12 @@ mouse_on() { [ "$(pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 11 ]; }
 mouse_off() { [ "$(pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 00 ]; }
 menu_pid() { pgrep -t "$(pane '#{pane_tty}' | sed 's|^/dev/||')" -x 'qx_pgm|QX_PGM.EXE'; }
 stopped() { ps -o stat= -p "$pid" | grep -q '^T'; }
-# Writes straight to the window's terminal, behind the menu's back.
-spoil() { printf '\033[2J\033[HSPOILT' >"$(pane '#{pane_tty}')"; }
+# Writes straight to the window's terminal, behind the menu's back, over
+# its first row, and leaves the cursor near the lower right corner, where a
+# redraw that trusted its own idea of the cursor would scroll the screen.
+spoil() { printf '\033[HSPOILT\033[25;75H' >"$(pane '#{pane_tty}')"; }
+# The screen, colours too, is the same as before it was spoilt.
+redrawn() { [ "$(e2e_screen -e)" = "$unspoilt" ]; }
 given_back() {
   alternate_off && mouse_off && [ "$(pane '#{cursor_flag}')" = 1 ]
 }
@@ -65,11 +69,11 @@ menu_works
 pid=$(menu_pid) || e2e_fail "qx_pgm is not running"
 
 # Ctrl-L.
+unspoilt=$(e2e_screen -e)
 spoil
 e2e_wait_for SPOILT
 e2e_keys C-l
-e2e_wait_for "$status_line"
-e2e_wait_gone SPOILT
+e2e_wait_until redrawn
 
 # Ctrl-Z, then fg.
 e2e_keys C-z
@@ -96,7 +100,7 @@ e2e_wait_until stopped
 spoil
 e2e_wait_for SPOILT
 kill -CONT "$pid"
-e2e_wait_gone SPOILT
+e2e_wait_until redrawn
 menu_works
 
 # Esc still leaves, and qx ends with status 0 and the mouse off.
