@@ -90,8 +90,14 @@ conf="$work/dosbox.conf"
   done
   printf 'exit\n'
 } >"$conf"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$conf" \
-  >"$work/dosbox.log" 2>&1 || true
+# DOSBox does not always end on SIGTERM: killed 10 s after. A case that
+# writes without end stops at 64 MiB (SIGXFSZ ends DOSBox) rather than
+# filling the disk.
+(
+  ulimit -f 65536
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 10 120 dosbox -conf "$conf" \
+    >"$work/dosbox.log" 2>&1
+) || true
 
 # What DOSBox printed, in DOS's words (see cases.txt).
 normalise_dosbox() {
