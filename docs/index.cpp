@@ -41,6 +41,11 @@ void NoticeLeftOutMarkers() {
   if (count <= kTrailerEntries) return;
   Text first = Menu.IndexNames.substr(kTrailerEntries * kEntryWidth, kEntryWidth);
   first.erase(first.find_last_not_of(' ') + 1);
+  // The notice is printed on the terminal as it stands, where a byte beyond
+  // ASCII can begin a control sequence (C1 codes); the normaliser has made
+  // blanks of the codes below 32 already.
+  for (char& c : first)
+    if (static_cast<unsigned char>(c) > '~') c = '?';
   if (first.empty()) first = "a marker without a name";
   const size_t after = count - kTrailerEntries - 1;
   const Text number = std::to_string(kTrailerEntries + 1);

@@ -214,6 +214,7 @@ TEST_F(IndexTest, ABuildBeyond99MarkersSaysSoWhenTheMenuEnds) {
   struct Case {
     int markers;
     std::string said;  // the last notice; "" for none of this kind
+    std::string hundredth = "P100";  // the 100th marker's name
   };
   const std::string keep =
       " no documentation. Keep at most 99 markers before a line \"@@@\\EOD\"; see "
@@ -228,12 +229,20 @@ TEST_F(IndexTest, ABuildBeyond99MarkersSaysSoWhenTheMenuEnds) {
        "C:\\TOOLS\\TOOLS.QXD has 120 program markers; its index keeps the first 99, so "
        "from the next start P100 (marker 100) and the 20 after it show" +
            keep},
+      // The notice goes to the terminal as it is: a byte of the name beyond
+      // ASCII, which can start a control sequence there (0x9B is CSI, and
+      // so is C2 9B in UTF-8), is shown as "?".
+      {100,
+       "C:\\TOOLS\\TOOLS.QXD has 100 program markers; its index keeps the first 99, so "
+       "from the next start ??2J?1m (marker 100) shows" +
+           keep,
+       "\xc2\x9b" "2J\x9b" "1m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markers);
     std::vector<std::string> lines;
     for (int k = 1; k <= c.markers; ++k) {
-      std::string name = "P" + std::to_string(1000 + k).substr(1);
+      std::string name = k == 100 ? c.hundredth : "P" + std::to_string(1000 + k).substr(1);
       lines.insert(lines.end(), {"@@@" + name, "Text of " + name, "@@@\\"});
     }
     // Markers after the end of the indexed part do not count.
