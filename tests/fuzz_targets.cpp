@@ -33,6 +33,7 @@
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
+#include "host/keyboard.h"
 #include "host/process.h"
 #include "host/qx_bat.h"
 #include "screen/menu_screen.h"
@@ -837,6 +838,53 @@ void FuzzConsole(const uint8_t* data, size_t size) {
     }
 }
 
+// Terminal bytes through the key decoder, each after a pause the input gives
+// (0 to 63 ms, so on both sides of the Esc wait). Whatever they are, each
+// input that comes out is a PC key (one byte from 1 to 127, or 0 and a scan
+// code) or a click or turn of the wheel at a cell from (1, 1); no more come
+// out than bytes went in; the decoder never asks to wait longer than the Esc
+// wait; and once that has passed nothing is left pending and the next letter
+// is that letter, so no broken sequence holds on to the keys after it.
+void FuzzKeys(const uint8_t* data, size_t size) {
+  KeyDecoder keys;
+  int64_t now = 0;
+  int64_t bytes = 0, inputs = 0;
+  ConsoleInput input;
+  auto take = [&] {
+    while (keys.Next(&input)) {
+      ++inputs;
+      if (input.key.empty()) {
+        FUZZ_CHECK(input.mouse.kind != MouseEvent::Kind::kNone);
+        FUZZ_CHECK(input.mouse.row >= 1 && input.mouse.col >= 1);
+        continue;
+      }
+      FUZZ_CHECK(input.mouse.kind == MouseEvent::Kind::kNone);
+      const auto first = static_cast<uint8_t>(input.key[0]);
+      if (input.key.size() == 1)
+        FUZZ_CHECK(first >= 1 && first < 128);
+      else
+        FUZZ_CHECK(input.key.size() == 2 && first == 0 && input.key[1] != 0);
+    }
+  };
+  for (size_t at = 0; at + 1 < size && bytes < 4096; at += 2) {
+    now += data[at] % 64;
+    keys.Add(data[at + 1], now);
+    ++bytes;
+    take();
+    const int64_t wait = keys.WaitMs(now);
+    FUZZ_CHECK(wait >= -1 && wait <= kEscWaitMs);
+  }
+  now += kEscWaitMs;
+  keys.Timeout(now);
+  take();
+  FUZZ_CHECK(inputs <= bytes);
+  FUZZ_CHECK_EQ(keys.WaitMs(now), int64_t{-1}, "pending after the Esc wait");
+  keys.Add('a', now);
+  FUZZ_CHECK(keys.Next(&input));
+  FUZZ_CHECK_EQ(input.key, std::string("a"), "the letter after the wait");
+  FUZZ_CHECK(!keys.Next(&input));
+}
+
 namespace {
 
 // The reference for well-formed UTF-8, a byte at a time: a lead byte gives
@@ -1263,7 +1311,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"line_reader", FuzzLineReader}, {"trailer", FuzzTrailer},       {"normaliser", FuzzNormaliser},
     {"loader", FuzzLoader},          {"console", FuzzConsole},       {"batch_line", FuzzBatchLine},
     {"line_parser", FuzzLineParser}, {"dos_names", FuzzDosNames},     {"utf8_row", FuzzUtf8Row},
-    {nullptr, nullptr},
+    {"keys", FuzzKeys},              {nullptr, nullptr},
 };
 
 const FuzzTarget* FindFuzzTarget(std::string_view name) {

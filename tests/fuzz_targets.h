@@ -62,5 +62,6 @@ void FuzzBatchLine(const uint8_t* data, size_t size);
 void FuzzCommandLine(const uint8_t* data, size_t size);
 void FuzzDosNames(const uint8_t* data, size_t size);
 void FuzzUtf8Row(const uint8_t* data, size_t size);
+void FuzzKeys(const uint8_t* data, size_t size);
 
 #endif  // QX_TESTS_FUZZ_TARGETS_H
