@@ -144,7 +144,9 @@ for i in "${!names[@]}"; do
   fi
   case_failed=0
   # shellcheck disable=SC2086  # the arguments are words
-  (cd "$work/qx/$name" && env QX_DRIVE_C="$work/qxc" QX_DRIVE_D="$work/qx/$name" QXPATH='C:\' \
+  # The same bounds as DOSBox's: a case that runs away under qx too ends.
+  (cd "$work/qx/$name" && ulimit -f 65536 &&
+    env QX_DRIVE_C="$work/qxc" QX_DRIVE_D="$work/qx/$name" QXPATH='C:\' timeout -k 10 120 \
     "$qx" --batch 'D:\RUN.BAT' ${arguments[$i]} >"$work/$name.qx" 2>"$work/$name.err" </dev/null) || true
   normalise_dosbox <"$capture" | finish "${compares[$i]}" >"$work/$name.want"
   normalise_qx <"$work/$name.qx" | finish "${compares[$i]}" >"$work/$name.got"
