@@ -25,6 +25,9 @@ class BatchSession {
   virtual void OutLine(std::string_view text) = 0;
   /// A message line ("File not found"): always on the console.
   virtual void Message(std::string_view line) = 0;
+  /// Text for the console itself (COPY to CON), wherever the command's
+  /// output goes.
+  virtual void ToConsole(std::string_view text) = 0;
   /// One key (or byte) of the command's input: the keyboard, or the
   /// redirected input; the interpreter's end-of-input key at its end.
   virtual int ReadKey() = 0;

@@ -5,11 +5,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dos_channels.h"
@@ -20,6 +23,7 @@
 #include "shell/builtins.h"
 #include "shell/file_match.h"
 #include "shell/messages.h"
+#include "shell/redirection.h"
 
 namespace {
 
@@ -98,49 +102,106 @@ std::string HostPathIn(std::string_view folder, const DosDirEntry& entry) {
   return host + entry.host_name;
 }
 
-bool ReadHostFile(const std::string& host_path, std::string* data) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the host file `path` in chunks and hands each to `put`: all of it,
+// or with `text` up to its first Ctrl-Z, so that no file, however big, is
+// held in memory whole. False when the file cannot be opened or read; the
+// first failure `put` reports (false) ends it early.
+template <typename Put>
+bool StreamHostFile(const std::string& path, bool text, Put put) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  data->clear();
   char buffer[65536];
+  bool read = true;
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return false;
+    if (got <= 0) {
+      read = got == 0;
+      break;
     }
-    if (got == 0) break;
-    data->append(buffer, static_cast<size_t>(got));
+    std::string_view chunk(buffer, static_cast<size_t>(got));
+    size_t end = text ? chunk.find(kCtrlZ) : std::string_view::npos;
+    if (!put(chunk.substr(0, end)) || end != std::string_view::npos) break;
   }
   ::close(fd);
-  return true;
+  return read;
 }
 
-// Writes `data` to a new or emptied file; false (and the DOS error) when it
-// cannot be made or fully written. A half-written file is removed.
-DosError WriteHostFile(const std::string& host_path, std::string_view data) {
-  struct stat info {};
-  if (::stat(host_path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0)
-    return DosError::kPermissionDenied;
-  bool existed = ::access(host_path.c_str(), F_OK) == 0;
-  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      DosError error = DosErrorFromErrno(put < 0 ? errno : ENOSPC);
-      ::close(fd);
-      if (!existed) ::unlink(host_path.c_str());
-      return error;
-    }
-    done += static_cast<size_t>(put);
-  }
-  if (::close(fd) != 0) return DosErrorFromErrno(errno);
-  return DosError::kNone;
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat one {}, two {};
+  return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0 &&
+         one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
+
+// COPY's destination file. The bytes go to a hidden file beside it, which
+// takes its place only once it is whole: a copy that fails (a full disk, a
+// source that cannot be read) leaves the old file as it was and no half of
+// a new one, and a source that is the destination itself is read whole
+// before it is replaced.
+class CopyTarget {
+ public:
+  ~CopyTarget() { Abandon(); }
+
+  DosError Open(std::string host_path) {
+    struct stat old {};
+    bool existed = ::stat(host_path.c_str(), &old) == 0;
+    // A link is written through: the file it names is the one replaced.
+    if (existed && ::lstat(host_path.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+      char* real = ::realpath(host_path.c_str(), nullptr);
+      if (real != nullptr) host_path = real;
+      std::free(real);
+    }
+    existed = ::stat(host_path.c_str(), &old) == 0;
+    if (existed && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0))
+      return DosError::kPermissionDenied;
+    size_t slash = host_path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      temp_ = folder + "/.qx-copy-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+        temp_.clear();
+        return DosErrorFromErrno(errno);
+      }
+    }
+    if (existed) (void)::fchmod(fd_, old.st_mode & 07777);
+    path_ = std::move(host_path);
+    return DosError::kNone;
+  }
+
+  bool Put(std::string_view bytes) {
+    while (!bytes.empty() && error_ == DosError::kNone) {
+      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) error_ = DosErrorFromErrno(put < 0 ? errno : ENOSPC);
+      else bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return error_ == DosError::kNone;
+  }
+
+  // Puts the file in place; on any failure it is removed and the old one kept.
+  DosError Finish() {
+    if (error_ == DosError::kNone && ::close(fd_) != 0) error_ = DosErrorFromErrno(errno);
+    fd_ = -1;
+    if (error_ == DosError::kNone && ::rename(temp_.c_str(), path_.c_str()) != 0)
+      error_ = DosErrorFromErrno(errno);
+    if (error_ == DosError::kNone) temp_.clear();
+    Abandon();
+    return error_;
+  }
+
+  void Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  int fd_ = -1;
+  std::string temp_, path_;
+  DosError error_ = DosError::kNone;
+};
 
 std::string WithCommas(uint64_t n) {
   std::string digits = std::to_string(n);
@@ -197,16 +258,15 @@ void RunType(BatchSession& session, const CommandWord& command) {
   if (!CountFits(session, params, 1, SIZE_MAX)) return;
   for (const std::string& path : params.words) {
     ResolvedPath resolved;
-    std::string data;
     struct stat info {};
+    auto out = [&](std::string_view chunk) {
+      session.Out(chunk);
+      return true;
+    };
     if (HasWildcards(path) || ResolveDosPath(path, &resolved) != DosError::kNone ||
         !resolved.exists || ::stat(resolved.host_path.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode) || !ReadHostFile(resolved.host_path, &data)) {
+        !S_ISREG(info.st_mode) || !StreamHostFile(resolved.host_path, true, out))
       session.Message(NotFoundMessage(path));
-      continue;
-    }
-    size_t end = data.find(kCtrlZ);
-    session.Out(std::string_view(data).substr(0, end));
   }
 }
 
@@ -290,55 +350,64 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
     return destination;
   };
 
-  int copied = 0;
-  auto write_to = [&](const std::string& target, std::string_view data,
-                      const std::string& first_host) -> bool {
+  // Copies files[from, to) into `target`: 1 when copied, 0 when the only
+  // source could not be read (a join leaves such a part out), -1 after
+  // DOS's message when the destination cannot be made or written.
+  bool show_names = join ? wildcards || sources.size() > 1 : wildcards;
+  auto copy_into = [&](const std::string& target, size_t from, size_t to) -> int {
+    if (IsDevice(target, "NUL") || IsDevice(target, "CON")) {
+      // NUL takes the bytes and keeps none; CON shows them.
+      bool shown = IsDevice(target, "CON");
+      auto put = [&](std::string_view chunk) {
+        if (shown) session.ToConsole(chunk);
+        return true;
+      };
+      int read = 0;
+      for (size_t i = from; i < to; ++i) {
+        if (show_names) session.OutLine(files[i].dos_name);
+        if (StreamHostFile(files[i].host_path, text, put))
+          read = 1;
+        else
+          session.Message(NotFoundMessage(files[i].dos_name));
+      }
+      return read;
+    }
     ResolvedPath out;
     DosError error = ResolveDosPath(target, &out);
-    if (error == DosError::kNone && out.host_path == first_host) {
+    if (error == DosError::kNone && !join && SameFile(out.host_path, files[from].host_path)) {
       session.Message(kCopiedOntoItself);
-      return false;
+      return -1;
     }
-    if (error == DosError::kNone) error = WriteHostFile(out.host_path, data);
-    if (error == DosError::kPermissionDenied) {
-      session.Message(kAccessDenied);
-      return false;
+    CopyTarget file;
+    if (error == DosError::kNone) error = file.Open(out.host_path);
+    bool any = false;
+    for (size_t i = from; i < to && error == DosError::kNone; ++i) {
+      if (show_names) session.OutLine(files[i].dos_name);
+      if (StreamHostFile(files[i].host_path, text,
+                         [&](std::string_view chunk) { return file.Put(chunk); }))
+        any = true;
+      else
+        session.Message(NotFoundMessage(files[i].dos_name));
     }
-    if (error != DosError::kNone) {
-      session.Message(kFileCreationError);
-      return false;
-    }
-    return true;
-  };
-  auto read_source = [&](const Source& file, std::string* data) {
-    if (!ReadHostFile(file.host_path, data)) return false;
-    if (text) data->resize(std::min(data->size(), data->find(kCtrlZ)));
-    return true;
+    if (error == DosError::kNone && !any) return 0;  // nothing read: no file made
+    if (error == DosError::kNone) error = file.Finish();
+    if (error == DosError::kNone) return 1;
+    session.Message(error == DosError::kPermissionDenied ? kAccessDenied
+                    : error == DosError::kDiskFull       ? kInsufficientDiskSpace
+                                                         : kFileCreationError);
+    return -1;
   };
 
+  int copied = 0;
   if (join) {
-    std::string data, part;
-    for (const Source& file : files) {
-      if (wildcards || sources.size() > 1) session.OutLine(file.dos_name);
-      if (!read_source(file, &part)) {
-        session.Message(NotFoundMessage(file.dos_name));
-        continue;
-      }
-      data += part;
-    }
-    // "COPY A+B" joins onto A; the joined data already holds A's bytes.
+    // "COPY A+B" joins onto A; A's bytes are read before it is replaced.
     std::string target = words.size() == 2 ? destination : files[0].dos_name;
-    if (write_to(target, data, std::string())) copied = 1;
+    copied = std::max(copy_into(target, 0, files.size()), 0);
   } else {
-    for (const Source& file : files) {
-      if (wildcards) session.OutLine(file.dos_name);
-      std::string data;
-      if (!read_source(file, &data)) {
-        session.Message(NotFoundMessage(file.dos_name));
-        continue;
-      }
-      if (!write_to(target_of(file.dos_name), data, file.host_path)) break;
-      ++copied;
+    for (size_t i = 0; i < files.size(); ++i) {
+      int done = copy_into(target_of(files[i].dos_name), i, i + 1);
+      if (done < 0) break;
+      copied += done;
     }
   }
   session.OutLine(Printed("%9d file(s) copied", copied));

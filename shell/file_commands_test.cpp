@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"T.TXT", "a"},
                   {"SUB/", ""},
                   {"SUB/A.TXT", "a\x1a" "after"}}},
+        FileCase{"CopyToTheDevicesMakesNoFile",
+                 {{"A.TXT", "a\r\n"}, {"SUB/", ""}},
+                 {"COPY A.TXT NUL", "COPY A.TXT CON > NUL", "copy a.txt sub\\nul:"},
+                 "        1 file(s) copied\na\r\n        1 file(s) copied\n",
+                 {{"A.TXT", "a\r\n"}, {"SUB/", ""}}},
         FileCase{"CopyWildcardsToAFolderAPatternOrOneFile",
                  {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.DAT", "c"}, {"SUB/", ""}},
                  {"COPY *.TXT SUB > NUL", "COPY *.TXT *.BAK > NUL", "COPY *.TXT ALL.LOG > NUL",
@@ -180,6 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "A.TXT\nB.TXT\nSUB\nA.TXT\nB.TXT\nX.TXT\nFile not found\nInvalid switch - /X\n",
                  {{"A.TXT", "a"}, {"B.TXT", "bb"}, {"SUB/", ""}, {"SUB/X.TXT", "x"}}}),
     [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
+
+// A copy that cannot be finished (the disk full, here the file-size limit)
+// leaves the file it was to replace as it was, and no part of a new one; a
+// copy onto the same file through another drive letter is refused.
+TEST(ShellCopy, AFailedCopyLeavesTheOldFileWhole) {
+  TempDrive drive({{'C', ""}, {'D', ""}}, "");
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  drive.Write("BIG.DAT", std::string(100000, 'b'));
+  drive.Write("OLD.DAT", "old");
+  FakeHost host;
+  Interpreter interpreter(&host);
+  {
+    ScopedFileSizeLimit full(1000);
+    interpreter.RunLines(
+        std::make_unique<ListReader>(std::vector<std::string>{
+            "@ECHO OFF", "COPY BIG.DAT OLD.DAT", "COPY BIG.DAT NEW.DAT", "COPY OLD.DAT D:\\"}),
+        {"T"});
+  }
+  EXPECT_EQ(host.output, std::string(kInsufficientDiskSpace) + "\n        0 file(s) copied\n" +
+                             std::string(kInsufficientDiskSpace) + "\n        0 file(s) copied\n" +
+                             std::string(kCopiedOntoItself) + "\n        0 file(s) copied\n");
+  EXPECT_EQ(Tree(drive.path()),
+            (std::map<std::string, std::string>{{"BIG.DAT", std::string(100000, 'b')},
+                                                {"OLD.DAT", "old"}}));
+}
 
 // DIR's listing: the DOS columns, "." and ".." below the root, the counts.
 TEST(ShellDir, ListingLayout) {

@@ -4,8 +4,6 @@
 #include "shell/home.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "host/dos_paths.h"
 #include "host/qx_bat.h"
@@ -230,15 +228,11 @@ TEST(ShellHome, SetUpFailuresLeaveNothingHalfDone) {
   EXPECT_FALSE(std::filesystem::exists(drive.path() / "QX/QX.BAT"));
 
   // A full disk: the file-size limit stops the write of QX.BAT part-way.
-  struct rlimit old_limit {};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  bool ok = SetUpHome("C:\\QX\\", drive.Host("bin/qx_pgm"), &made, &error);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::signal(SIGXFSZ, old_handler);
+  bool ok = false;
+  {
+    ScopedFileSizeLimit full(1000);
+    ok = SetUpHome("C:\\QX\\", drive.Host("bin/qx_pgm"), &made, &error);
+  }
   EXPECT_FALSE(ok);
   EXPECT_NE(error.find("Disk full: C:\\QX\\QX.BAT"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(drive.path() / "QX/QX.BAT"));

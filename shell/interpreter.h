@@ -185,6 +185,7 @@ class Interpreter : private BatchSession {
   void Out(std::string_view text) override;
   void OutLine(std::string_view text) override;
   void Message(std::string_view line) override;
+  void ToConsole(std::string_view text) override { host_->Write(text); }
   int ReadKey() override;
   void SetVariable(std::string_view name, std::string_view value) override;
   int errorlevel() const override { return last_status_; }

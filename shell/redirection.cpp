@@ -17,16 +17,6 @@ namespace {
 
 constexpr off_t kCtrlZWindow = 128;
 
-// A device name DOS knows anywhere, with or without its colon and folder.
-bool IsDevice(std::string_view target, std::string_view device) {
-  std::string_view name = SplitAtName(target).name;
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  if (name.empty() && target.size() >= 2 && target.back() == ':') {
-    name = target.substr(0, target.size() - 1);
-  }
-  return EqualsCaseBlind(name, device);
-}
-
 // For >>: the first Ctrl-Z within the file's last 128 bytes is cut off, so
 // what is added follows the text, not its end mark.
 void CutCtrlZ(int fd) {
@@ -44,6 +34,11 @@ void CutCtrlZ(int fd) {
 }
 
 }  // namespace
+
+bool IsDevice(std::string_view target, std::string_view device) {
+  if (!target.empty() && target.back() == ':') target.remove_suffix(1);
+  return EqualsCaseBlind(SplitAtName(target).name, device);
+}
 
 bool OpenRedirection(const Redirection& redirection, OpenedStream* out, std::string* message) {
   *out = {};

@@ -4,6 +4,7 @@
 #define QX_SHELL_REDIRECTION_H
 
 #include <string>
+#include <string_view>
 
 #include "shell/line_parser.h"
 
@@ -13,6 +14,10 @@ struct OpenedStream {
   bool console = false;   // CON
   bool is_file = false;   // a file (not NUL): lines get CR LF
 };
+
+/// True when `target` names the device `device` ("NUL", "CON"), which DOS
+/// knows in any folder, with or without its colon.
+bool IsDevice(std::string_view target, std::string_view device);
 
 /// Opens a redirection's target: for input the file must exist ("File not
 /// found"); output makes the file anew or, for >>, writes after its last

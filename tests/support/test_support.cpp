@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -64,6 +65,19 @@ ScopedUnsetEnv::~ScopedUnsetEnv() {
     setenv(name_.c_str(), old_.c_str(), 1);
   else
     unsetenv(name_.c_str());  // whatever the test set meanwhile
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long bytes) {
+  ::getrlimit(RLIMIT_FSIZE, &old_limit_);
+  old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit_;
+  small.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+  ::signal(SIGXFSZ, old_handler_);
 }
 
 void SetArguments(const std::vector<std::string>& args) {

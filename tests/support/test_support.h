@@ -6,6 +6,8 @@
 #ifndef QX_TESTS_SUPPORT_TEST_SUPPORT_H
 #define QX_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <sys/resource.h>
+
 #include <deque>
 #include <filesystem>
 #include <stdexcept>
@@ -101,6 +103,21 @@ class ScopedUnsetEnv {
   std::string name_;
   bool had_ = false;
   std::string old_;
+};
+
+/// A full disk for the life of the object: the file-size limit
+/// (RLIMIT_FSIZE) set to `bytes`, with SIGXFSZ ignored so that a write past
+/// it fails as on a full disk; both are put back at the end.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(unsigned long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_limit_ {};
+  void (*old_handler_)(int) = nullptr;
 };
 
 /// The command line of qx_pgm with these arguments.
