@@ -570,7 +570,13 @@ void RunDir(BatchSession& session, const CommandWord& command) {
   int in_row = 0;
   for (const DosDirEntry& entry : found) {
     bool is_folder = (entry.attr & kAttrDirectory) != 0;
-    if (!is_folder) bytes += entry.size;
+    // The host's own size: a DOS entry holds no more than 4 GB.
+    uint64_t entry_size = entry.size;
+    struct stat info {};
+    std::string host = folder.host_path + (folder.host_path.ends_with('/') ? "" : "/");
+    if (!is_folder && ::stat((host + entry.host_name).c_str(), &info) == 0)
+      entry_size = static_cast<uint64_t>(info.st_size);
+    if (!is_folder) bytes += entry_size;
     if (wide) {
       std::string shown = is_folder ? "[" + entry.dos_name + "]" : entry.dos_name;
       row.resize(static_cast<size_t>(in_row) * 16, ' ');
@@ -585,7 +591,7 @@ void RunDir(BatchSession& session, const CommandWord& command) {
     std::string name = entry.dos_name == "." || entry.dos_name == ".."
                            ? Printed("%-12s", entry.dos_name.c_str())
                            : NameColumns(entry.dos_name);
-    std::string size = is_folder ? "<DIR>        " : Printed("%14s", WithCommas(entry.size).c_str());
+    std::string size = is_folder ? "<DIR>        " : Printed("%14s", WithCommas(entry_size).c_str());
     session.OutLine(name + (is_folder ? " " : "") + size + " " +
                     DateTimeColumns(entry.date, entry.time));
   }
