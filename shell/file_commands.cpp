@@ -257,6 +257,7 @@ void RunType(BatchSession& session, const CommandWord& command) {
   Parameters params = ParametersOf(command.tail);
   if (!CountFits(session, params, 1, SIZE_MAX)) return;
   for (const std::string& path : params.words) {
+    if (IsDevice(path, "NUL")) continue;  // nothing to show
     ResolvedPath resolved;
     struct stat info {};
     auto out = [&](std::string_view chunk) {
@@ -314,6 +315,10 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
   std::vector<Source> files;
   bool wildcards = false;
   for (const std::string& source : sources) {
+    if (IsDevice(source, "NUL")) {  // an empty file: "COPY NUL NEW.TXT" makes one
+      files.push_back({"NUL", "/dev/null"});
+      continue;
+    }
     std::string pattern = source;
     if (IsFolder(source)) pattern = (source.back() == '\\' ? source : source + "\\") + "*.*";
     wildcards = wildcards || HasWildcards(SplitAtName(pattern).name);
