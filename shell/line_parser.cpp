@@ -23,6 +23,9 @@ ParsedLine ParseCommandLine(std::string_view line) {
   ParsedLine parsed;
   parsed.stages.emplace_back();
   bool quoted = false;
+  // The blanks around a redirection stay where text follows it ("ECHO a >F
+  // b" writes "a  b"); at the end of the stage they go with it.
+  bool redirected = false;
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
@@ -40,6 +43,7 @@ ParsedLine ParseCommandLine(std::string_view line) {
       }
       DropTrailingBlanks(&stage.text);
       parsed.stages.emplace_back();
+      redirected = false;
       ++i;
       continue;
     }
@@ -57,12 +61,13 @@ ParsedLine ParseCommandLine(std::string_view line) {
       return parsed;
     }
     std::string target(line.substr(start, i - start));
-    DropTrailingBlanks(&stage.text);
+    redirected = true;
     if (kind == Redirection::Kind::kInput)
       stage.input = std::move(target);
     else
       stage.output = {kind, std::move(target)};
   }
+  if (redirected) DropTrailingBlanks(&parsed.stages.back().text);
   if (parsed.stages.size() > 1 && TrimBlanks(parsed.stages.back().text).empty())
     parsed.error = kSyntaxError;
   return parsed;

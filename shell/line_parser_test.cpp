@@ -19,6 +19,8 @@ TEST(ShellLineParser, StagesAndRedirections) {
       {"SORT<IN.TXT>>OUT.TXT", {{"SORT", "IN.TXT", {Kind::kAppend, "OUT.TXT"}}}},
       {">OUT.TXT ECHO first", {{" ECHO first", "", {Kind::kOutput, "OUT.TXT"}}}},
       {"ECHO x > A > B", {{"ECHO x", "", {Kind::kOutput, "B"}}}},  // the last one counts
+      {"ECHO a >F b", {{"ECHO a  b", "", {Kind::kOutput, "F"}}}},  // blanks before text stay
+      {"ECHO a >F  | MORE", {{"ECHO a", "", {Kind::kOutput, "F"}}, {" MORE", "", {}}}},
       {"a | b|c", {{"a", "", {}}, {" b", "", {}}, {"c", "", {}}}},
       {"dir /b | sort > list", {{"dir /b", "", {}}, {" sort", "", {Kind::kOutput, "list"}}}},
       {"IF \"%1\"==\">\" ECHO x|y", {{"IF \"%1\"==\">\" ECHO x", "", {}}, {"y", "", {}}}},

@@ -9,3 +9,5 @@ type T.TXT
 echo quiet > NUL
 echo loud > CON
 echo end
+echo a >MID.TXT b
+type MID.TXT
