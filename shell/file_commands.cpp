@@ -406,7 +406,10 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
   int copied = 0;
   if (join) {
     // "COPY A+B" joins onto A; A's bytes are read before it is replaced.
-    std::string target = words.size() == 2 ? destination : files[0].dos_name;
+    // Into a folder, the joined file takes the first one's name there.
+    std::string target = words.size() == 1 ? files[0].dos_name
+                         : to_folder       ? target_of(files[0].dos_name)
+                                           : destination;
     copied = std::max(copy_into(target, 0, files.size()), 0);
   } else {
     for (size_t i = 0; i < files.size(); ++i) {

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"A.TXT", "a\x1a" "after"}, {"B.TXT", "b\r\n"}, {"SUB/", ""}},
                  {"COPY A.TXT C.TXT", "COPY A.TXT+B.TXT J.TXT", "COPY /B A.TXT + B.TXT K.TXT",
                   "COPY /A A.TXT T.TXT", "COPY A.TXT SUB", "COPY NOPE.TXT X.TXT", "COPY",
-                  "COPY A.TXT A.TXT", "COPY SUB\\A.TXT"},
+                  "COPY A.TXT A.TXT", "COPY SUB\\A.TXT", "COPY A.TXT+B.TXT SUB > NUL"},
                  "        1 file(s) copied\nA.TXT\nB.TXT\n        1 file(s) copied\nA.TXT\nB.TXT\n"
                  "        1 file(s) copied\n        1 file(s) copied\n        1 file(s) copied\n"
                  "File not found - NOPE.TXT\n" + std::string(kRequiredParameterMissing) + "\n" +
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"K.TXT", "a\x1a" "afterb\r\n"},
                   {"T.TXT", "a"},
                   {"SUB/", ""},
-                  {"SUB/A.TXT", "a\x1a" "after"}}},
+                  {"SUB/A.TXT", "ab\r\n"}}},
         FileCase{"CopyAndTypeOnTheDevices",
                  {{"A.TXT", "a\r\n"}, {"SUB/", ""}},
                  {"COPY A.TXT NUL", "COPY A.TXT CON > NUL", "copy a.txt sub\\nul:",
