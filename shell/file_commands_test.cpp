@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,7 +213,35 @@ TEST(ShellCopy, AFailedCopyLeavesTheOldFileWhole) {
                                                 {"OLD.DAT", "old"}}));
 }
 
-// DIR's listing: the DOS columns, "." and ".." below the root, the counts,
+// COPY onto an existing file replaces its bytes only: its mode stays, a link
+// stays a link and the file it leads to gets the bytes, nothing is left beside.
+TEST(ShellCopy, OntoAnExistingFileKeepsItsModeAndItsLink) {
+  TempDrive drive;
+  drive.Write("A.TXT", "new");
+  drive.WriteMode("OLD.TXT", "old", 0640);
+  drive.Write("SUB/REAL.TXT", "real");
+  std::filesystem::create_symlink("SUB/REAL.TXT", drive.path() / "LINK.TXT");
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "COPY A.TXT OLD.TXT > NUL", "COPY A.TXT LINK.TXT > NUL"}),
+                       {"T"});
+  EXPECT_EQ(host.output, "");
+  struct stat info {};
+  ASSERT_EQ(::stat(drive.Host("OLD.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(drive.path() / "LINK.TXT"));
+  EXPECT_EQ(drive.Read("SUB/REAL.TXT"), "new");
+  EXPECT_EQ(drive.Read("OLD.TXT"), "new");
+  std::vector<std::string> names;
+  for (const char* folder : {"", "SUB"})
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path() / folder))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "LINK.TXT", "OLD.TXT", "REAL.TXT", "SUB"}));
+}
+
+ // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
 // a size past 4 GB as the host has it.
 TEST(ShellDir, ListingLayout) {
   TempDrive drive;
