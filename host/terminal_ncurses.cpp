@@ -18,6 +18,7 @@
 #include <curses.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -167,13 +168,15 @@ void ApplyResize() {
 
 void ShowTooSmall(int height, int width) {
   werase(stdscr);
-  const std::string paragraphs[] = {"qx needs a terminal of at least 80 x 25; this one is " +
-                                        std::to_string(width) + " x " + std::to_string(height) +
-                                        ".",
-                                    "Esc leaves."};
+  // A size is never broken across rows: its blanks are kKeep until drawn.
+  constexpr char kKeep = '\x1f';
+  const std::string x = std::string(1, kKeep) + "x" + kKeep;
+  std::string paragraphs[] = {"qx needs a terminal of at least 80" + x + "25; this one is " +
+                                  std::to_string(width) + x + std::to_string(height) + ".",
+                              "Esc leaves."};
   // Each paragraph on rows of its own, broken at blanks to the width.
   int row = 0;
-  for (const std::string& text : paragraphs) {
+  for (std::string& text : paragraphs) {
     size_t start = 0;
     while (start < text.size() && row < height) {
       size_t end = text.size();
@@ -181,7 +184,9 @@ void ShowTooSmall(int height, int width) {
         end = text.rfind(' ', start + static_cast<size_t>(width));
         if (end == std::string::npos || end <= start) end = start + static_cast<size_t>(width);
       }
-      mvwaddnstr(stdscr, row++, 0, text.c_str() + start, static_cast<int>(end - start));
+      std::string piece = text.substr(start, end - start);
+      std::replace(piece.begin(), piece.end(), kKeep, ' ');
+      mvwaddnstr(stdscr, row++, 0, piece.c_str(), static_cast<int>(piece.size()));
       start = end;
       while (start < text.size() && text[start] == ' ') ++start;
     }

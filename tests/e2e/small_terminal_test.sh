@@ -33,6 +33,9 @@ tmux -L "$E2E_SOCKET" send-keys -t e2e -H 1b 5b 3c 30 3b 31 35 3b 31 4d
 # Another size shown means the keys sent before the resize were read.
 resize 72 21
 e2e_wait_for "$(too_small 72 21)"
+# Narrower than the message: it is broken at blanks, never inside a size.
+resize 60 20
+e2e_wait_for "60 x 20."
 resize 80 25
 e2e_wait_for "$status_line"
 [ "$(e2e_highlight)" = "$first" ] || e2e_fail "the highlight moved behind the size message"
