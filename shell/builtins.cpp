@@ -5,8 +5,8 @@ namespace {
 
 constexpr Builtin kBuiltins[] = {
     {"CALL", RunCall},        {"CD", RunChdir},      {"CHDIR", RunChdir},
-    {"CLS", RunCls},          {"COPY", RunCopy},     {"DEL", RunDel},
-    {"DIR", RunDir},          {"ECHO", RunEcho},     {"ERASE", RunDel},
+    {"CLS", RunCls},          {"COPY", RunCopy},     {"DEL", RunDel, false, true},
+    {"DIR", RunDir},          {"ECHO", RunEcho},     {"ERASE", RunDel, false, true},
     {"EXIT", RunExit},        {"FOR", RunFor, true}, {"GOTO", RunGoto},
     {"IF", RunIf, true},      {"MD", RunMkdir},      {"MKDIR", RunMkdir},
     {"PAUSE", RunPause},      {"RD", RunRmdir},      {"REM", RunRem, true},

@@ -75,6 +75,9 @@ struct Builtin {
   /// decides on them itself (IF and FOR run a command line of their own;
   /// REM does nothing at all).
   bool whole_line = false;
+  /// The command reads its standard input (DEL's question); a program piped
+  /// into any other internal command is given a closed pipe.
+  bool reads_input = false;
 };
 
 /// The internal command named `word` (case-blind), nullptr when none is.

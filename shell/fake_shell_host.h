@@ -5,9 +5,11 @@
 #define QX_SHELL_FAKE_SHELL_HOST_H
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <map>
@@ -87,7 +89,7 @@ class FakeHost : public ShellHost {
         piped = out;
       else if (launch.output < 0)
         output += out;
-      else if (::write(launch.output, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
+      else if (!WriteToPipe(launch.output, out))
         ADD_FAILURE() << "short write";
       ends.push_back(RunProgram(launch.program, launch.args));
     }
@@ -98,6 +100,17 @@ class FakeHost : public ShellHost {
       variables.erase(name);
     else
       variables[name] = *value;
+  }
+  // A write that a closed pipe ends (the program's SIGPIPE) rather than this
+  // process.
+  static bool WriteToPipe(int fd, const std::string& out) {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    ssize_t put = ::write(fd, out.data(), out.size());
+    int failure = errno;
+    ::sigaction(SIGPIPE, &old, nullptr);
+    return put == static_cast<ssize_t>(out.size()) || (put < 0 && failure == EPIPE);
   }
   static std::string ReadAll(int fd) {
     std::string data;

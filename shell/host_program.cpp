@@ -94,6 +94,7 @@ Started StartOne(const std::string& host_path, const std::vector<std::string>& a
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGQUIT, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     ::close(report[0]);
     bool moved = (input < 0 || ::dup2(input, STDIN_FILENO) >= 0) &&
                  (output < 0 || ::dup2(output, STDOUT_FILENO) >= 0);

@@ -7,10 +7,14 @@
 #include "host/dos_names.h"
 #include "shell/interpreter.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "host/dos_paths.h"
@@ -37,6 +41,71 @@ void WriteAll(int fd, std::string_view text) {
 // A file in memory that holds one stage's output for the next, as DOS's
 // temporary pipe files did.
 int MakePipeFile() { return ::memfd_create("qx-pipe", MFD_CLOEXEC); }
+
+// The most of a host program's output that an internal command reading its
+// input is given.
+constexpr size_t kPipeFileLimit = size_t{1} << 20;
+
+// A host program's way into the internal command after it. The program runs
+// to its end before the command does, so its output is never simply kept:
+// a program that never stops writing (`yes`) would fill memory. A command
+// that does not read its input gets a pipe whose reading end is closed, and
+// the program ends on its first write (SIGPIPE), as in any shell; one that
+// reads it gets the first kPipeFileLimit bytes in a file, collected while the
+// program runs, and then the pipe closes the same way.
+class PipeToBuiltin {
+ public:
+  explicit PipeToBuiltin(bool collect) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    write_end_ = ends[1];
+    if (collect) file_ = MakePipeFile();
+    if (file_ < 0) {
+      ::close(ends[0]);
+      return;
+    }
+    collector_ = std::thread([read_end = ends[0], file = file_] { Collect(read_end, file); });
+  }
+  ~PipeToBuiltin() {
+    Finish();
+    if (file_ >= 0) ::close(file_);
+  }
+  PipeToBuiltin(const PipeToBuiltin&) = delete;
+  PipeToBuiltin& operator=(const PipeToBuiltin&) = delete;
+
+  /// The program's standard output (-1 when no pipe could be made).
+  int write_end() const { return write_end_; }
+  /// After the program: the file the command reads, from its start, or -1.
+  /// The caller owns it.
+  int Finish() {
+    if (write_end_ >= 0) ::close(write_end_);
+    write_end_ = -1;
+    if (collector_.joinable()) collector_.join();
+    int file = file_;
+    file_ = -1;
+    if (file >= 0) ::lseek(file, 0, SEEK_SET);
+    return file;
+  }
+
+ private:
+  static void Collect(int read_end, int file) {
+    char buffer[16384];
+    size_t kept = 0;
+    while (kept < kPipeFileLimit) {
+      ssize_t got = ::read(read_end, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      size_t take = std::min(static_cast<size_t>(got), kPipeFileLimit - kept);
+      WriteAll(file, std::string_view(buffer, take));
+      kept += take;
+    }
+    ::close(read_end);
+  }
+
+  int write_end_ = -1;
+  int file_ = -1;
+  std::thread collector_;
+};
 
 // "D:" alone changes the drive.
 bool IsDriveChange(std::string_view word, std::string_view tail) {
@@ -219,7 +288,7 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     }
     // The run of host programs from stage i.
     std::vector<ProgramLaunch> launches;
-    int made = -1;
+    std::optional<PipeToBuiltin> to_builtin;
     size_t end = i;
     while (end < stages.size()) {
       CommandWord word = SplitCommandWord(stages[end].text, IsBuiltin);
@@ -242,11 +311,13 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
         bool next_host = FindBuiltin(next.word) == nullptr &&
                          !IsDriveChange(next.word, next.tail) &&
                          host_->FindCommand(next.word).kind == Command::Kind::kHostProgram;
-        if (next_host && inputs[end + 1].fd < 0 && !inputs[end + 1].console) {
+        bool own_input = inputs[end + 1].fd >= 0 || inputs[end + 1].console;
+        if (next_host && !own_input) {
           launch.output = kPipeToNext;
         } else {
-          made = MakePipeFile();
-          launch.output = made;
+          const Builtin* builtin = FindBuiltin(next.word);
+          to_builtin.emplace(!own_input && builtin != nullptr && builtin->reads_input);
+          launch.output = to_builtin->write_end();
         }
       }
       launches.push_back(std::move(launch));
@@ -255,8 +326,7 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     }
     RunHostGroup(launches);
     if (carried >= 0) ::close(carried);
-    carried = made;
-    if (carried >= 0) ::lseek(carried, 0, SEEK_SET);
+    carried = to_builtin ? to_builtin->Finish() : -1;
     i = end;
   }
   if (carried >= 0) ::close(carried);

@@ -4,7 +4,11 @@
 // typed, a chained batch file, and a host tool found on PATH by bare name.
 #include "shell/real_host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -88,6 +92,49 @@ TEST(ShellRealHost, HostProgramsStartInTheCurrentDirectory) {
   std::string sub = std::filesystem::canonical(drive.Host("SUB")).string() + "\n";
   std::string d = std::filesystem::canonical(drive.Host("d")).string() + "\n";
   EXPECT_EQ(drive.Read("out"), sub + sub + sub + d);
+}
+
+// A program that never stops writing, piped into an internal command, ends
+// once the command has what it reads (nothing for ECHO, a key for DEL); its
+// output is not kept without end. Run in a child of its own, with its own
+// process group, that an alarm ends if the line never does.
+TEST(ShellRealHost, AProgramWritingForeverIntoAnInternalCommandEnds) {
+  struct Case {
+    const char* line;
+    const char* output;
+    bool kept;  // SUB\K.DAT is still there
+  } cases[] = {{"C:\\TOOLS\\FOREVER | ECHO x", "x\n", true},
+               {"C:\\TOOLS\\FOREVER | C:\\TOOLS\\FOREVER | ECHO x", "x\n", true},
+               {"C:\\TOOLS\\FOREVER | DEL *.*",
+                "All files in directory will be deleted!\nAre you sure (Y/N)?Y\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDrive drive({{'C', ""}}, "");
+    ASSERT_EQ(drive.init(), DosError::kNone);
+    drive.WriteMode("TOOLS/FOREVER.EXE", "#!/bin/sh\nwhile echo y; do :; done\n", 0755);
+    drive.Write("SUB/K.DAT");
+    drive.Write("RUN.BAT", std::string("@ECHO OFF\r\nCD SUB\r\n") + c.line + "\r\nECHO end\r\n");
+    std::string out = drive.Host("out");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      ::alarm(30);
+      int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(2);
+      RealShellHost host;
+      Interpreter interpreter(&host);
+      int status = interpreter.RunBatch(host.FindCommand("RUN"), {"RUN"});
+      std::fflush(nullptr);
+      ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::kill(-pid, SIGKILL);  // a writer left behind by a line that never ended
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(drive.Read("out"), std::string(c.output) + "end\n");
+    EXPECT_EQ(std::filesystem::exists(drive.Host("SUB/K.DAT")), c.kept);
+  }
 }
 
 }  // namespace
