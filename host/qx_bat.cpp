@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "host/dos_paths.h"
 
@@ -69,11 +70,22 @@ DosError CopyTail(const std::string& from, off_t offset, int to_fd) {
   return error;
 }
 
-// The new contents go to `temp` beside `target`, then replace it.
-DosError WriteBeside(const std::string& target, const std::string& temp, std::string_view form,
+// Makes a new file of a name no one else has in `folder` (".qx-bat-PID-N",
+// hidden from DOS listings as every dot-name is): two menus writing at once
+// each get their own, and no file already there is touched.
+int CreateTemp(const std::string& folder, std::string* temp) {
+  for (int attempt = 0;; ++attempt) {
+    *temp = folder + "/.qx-bat-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+  }
+}
+
+// The new contents go to a new file beside `target`, then replace it.
+DosError WriteBeside(const std::string& target, const std::string& folder, std::string_view form,
                      const struct stat* old) {
-  ::unlink(temp.c_str());  // a leftover of a write cut off by a crash
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::string temp;
+  int fd = CreateTemp(folder, &temp);
   if (fd < 0) return LastError();
   DosError error = DosError::kNone;
   if (old != nullptr) {
@@ -162,9 +174,7 @@ DosError WriteQxBat(std::string_view home_dir, std::string_view form) {
   // The owner-write bit decides, for root too, as it does for every DOS file.
   if ((folder_info.st_mode & S_IWUSR) == 0) return DosError::kPermissionDenied;
 
-  std::string name = target.substr(slash + 1);
-  std::string temp = target.substr(0, slash + 1) + name.substr(0, name.find('.')) + ".$$$";
-  return WriteBeside(target, temp, form, existed ? &old : nullptr);
+  return WriteBeside(target, folder, form, existed ? &old : nullptr);
 }
 
 DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,15 @@ class QxBatFile : public ::testing::Test {
   bool Exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(dir_.path() / name));
   }
+  // The names in a folder, in order, blank-separated: nothing left beside.
+  std::string Names(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / folder))
+      names.insert(entry.path().filename().string());
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+  }
   mode_t Mode(const std::string& name) const {
     struct stat st {};
     ::stat(Host(name).c_str(), &st);
@@ -111,9 +121,12 @@ class QxBatFile : public ::testing::Test {
 };
 
 TEST_F(QxBatFile, WriteKeepsTheTailAndTheMode) {
-  // Missing: made, 2000 bytes.
+  // Missing: made, 2000 bytes; a file of the user's named QX.$$$ is kept.
+  dir_.Write("HOME/QX.$$$", "mine");
   ASSERT_EQ(WriteQxBat("C:\\HOME\\", form_), DosError::kNone);
   EXPECT_EQ(dir_.Read("HOME/QX.BAT"), form_);
+  EXPECT_EQ(dir_.Read("HOME/QX.$$$"), "mine");
+  std::filesystem::remove(dir_.path() / "HOME/QX.$$$");
 
   // Longer, with a mode of its own, under a lower-case host name.
   std::filesystem::remove(dir_.path() / "HOME/QX.BAT");
@@ -125,7 +138,7 @@ TEST_F(QxBatFile, WriteKeepsTheTailAndTheMode) {
   EXPECT_EQ(dir_.Read("HOME/qx.bat"), form_ + old.substr(2000));
   EXPECT_EQ(Mode("HOME/qx.bat"), 0640u);
   EXPECT_FALSE(Exists("HOME/QX.BAT"));
-  EXPECT_FALSE(Exists("HOME/qx.$$$"));
+  EXPECT_EQ(Names("HOME"), ".keep qx.bat");
 
   // A link is written through and stays a link.
   std::filesystem::remove(dir_.path() / "HOME/qx.bat");
@@ -173,7 +186,7 @@ TEST_F(QxBatFile, AFailedWriteLeavesTheFileAsItWas) {
     if (c.exists) {
       EXPECT_EQ(dir_.Read("HOME/QX.BAT"), old);
     }
-    EXPECT_FALSE(Exists("HOME/QX.$$$"));
+    EXPECT_EQ(Names("HOME"), c.exists ? ".keep QX.BAT" : ".keep");
   }
   EXPECT_EQ(WriteQxBat("C:\\NOWHERE\\", form_), DosError::kPathNotFound);
 }

@@ -73,12 +73,17 @@ MenuLink CheckMenuLink(const std::string& link, const std::string& menu_program,
 }
 
 // Points the link `link` at `menu_program` in one step: a new link beside
-// it is renamed over it, so QX_PGM.EXE is never missing meanwhile.
+// it is renamed over it, so QX_PGM.EXE is never missing meanwhile. The new
+// link gets a name no one else has (".qx-link-PID-N"; symlink never replaces
+// a name), so two menus starting at once, or a file of the user's, are safe.
 bool RelinkMenu(const std::string& host_dir, const std::string& link,
                 const std::string& menu_program) {
-  const std::string fresh = host_dir + ".QX_PGM.EXE.new";
-  ::unlink(fresh.c_str());
-  if (::symlink(menu_program.c_str(), fresh.c_str()) != 0) return false;
+  std::string fresh;
+  for (int attempt = 0;; ++attempt) {
+    fresh = host_dir + ".qx-link-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::symlink(menu_program.c_str(), fresh.c_str()) == 0) break;
+    if (errno != EEXIST || attempt == 100) return false;
+  }
   if (::rename(fresh.c_str(), link.c_str()) != 0) {
     int saved = errno;
     ::unlink(fresh.c_str());

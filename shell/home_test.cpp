@@ -162,6 +162,8 @@ TEST(ShellHome, TheMenuLinkIsPutRightAtEveryStart) {
       {"own program", "QX_PGM.EXE", Entry::kLink, "old/mymenu", "", false, ""},
       {"dangling, batch runs", "QX_PGM.EXE", Entry::kLink, "gone/qx_pgm", "QX_PGM.BAT", false, ""},
       {"dangling, COM runs", "QX_PGM.EXE", Entry::kLink, "gone/qx_pgm", "QX_PGM.COM", false, ""},
+      {"dangling, a file of the user's beside", "QX_PGM.EXE", Entry::kLink, "gone/qx_pgm",
+       ".QX_PGM.EXE.new", true, "which is gone"},
   };
   for (const Case& c : cases) {
     TempDrive drive;
