@@ -32,9 +32,9 @@ constexpr size_t kSampledEntries = 16;
 // addressing over a power of two of slots, each 0 (free) or an entry's
 // number + 1, the first entry of each name only. `names` and `size` are
 // where the text it was made for lies; the table serves while that text
-// stays there unchanged (IndexNames does not change for the rest of the
-// run), and is made again when the text is another or its sampled entries
-// changed.
+// stays there unchanged, and is made again when the text is another or its
+// sampled entries changed, or after ForgetEntryTable (a new index can lie
+// where the old one was with the same length and samples).
 struct EntryTable {
   const char* names = nullptr;
   size_t size = 0;
@@ -132,6 +132,8 @@ void MakeEntryTable(std::string_view names) {
 }
 
 }  // namespace
+
+void ForgetEntryTable() { g_table = EntryTable(); }
 
 int64_t FindEntry(std::string_view names, std::string_view cell) {
   if (cell.size() != kEntryWidth) return -1;

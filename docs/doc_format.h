@@ -66,8 +66,16 @@ Text TrailerLine(std::string_view prefix, std::string_view entries);
 Text EntriesOfTrailerLine(std::string_view line);
 
 /// The number (from 0) of the first 10-character entry of `names` that equals
-/// `cell` exactly, or -1 when none does.
+/// `cell` exactly, or -1 when none does. For a long text it keeps a table
+/// made on the first lookup, which serves while the text stays where it is,
+/// as long as it is and with its sampled entries; a text changed in any other
+/// way (a new index that may come to lie where the old one was) must be
+/// announced with ForgetEntryTable first.
 int64_t FindEntry(std::string_view names, std::string_view cell);
+
+/// Drops FindEntry's table: the next lookup in a long text makes it again.
+/// OpenDocumentation calls it as IndexNames is set anew.
+void ForgetEntryTable();
 
 /// The byte offset in entry `k` (from 0) of `offsets`: decimal digits followed
 /// only by blanks. False when the entry is missing or is not such a number.

@@ -81,6 +81,20 @@ TEST(FindEntryTest, AChangedIndexIsNeverLookedUpInAStaleTable) {
                      reversed.begin() + static_cast<std::ptrdiff_t>(a + kEntryWidth),
                      reversed.begin() + static_cast<std::ptrdiff_t>(b));
   expect_first_equal(reversed);
+  // A new index in the old one's place, alike in length and in every
+  // sampled entry (as when the next documentation file is opened): its own
+  // entries once the table is forgotten.
+  std::string next = reversed;
+  for (size_t at = kEntryWidth; at + 2 * kEntryWidth < next.size(); at += 3 * kEntryWidth)
+    next[at] = next[at] == 'Q' ? 'R' : 'Q';
+  for (size_t i = 0; i < 16; ++i) {  // the samples as they were
+    size_t at = (reversed.size() / kEntryWidth - 1) * i / 15 * kEntryWidth;
+    next.replace(at, kEntryWidth, reversed, at, kEntryWidth);
+  }
+  std::string& in_place = reversed;
+  in_place = next;
+  ForgetEntryTable();
+  expect_first_equal(in_place);
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ void TakeUpCutOffBuild() {
 void IndexBuilder::Start() {
   Menu.IndexNames.clear();
   Menu.IndexOffsets.clear();
+  ForgetEntryTable();
   offset_ = 0;
   stopped_ = false;
   MoveCursor(kBuildRow, 1);
@@ -166,6 +167,7 @@ void IndexBuilder::Finish() { MoveCursor(kBuildRow + 1, 1); }
 void OpenDocumentation() {
   Menu.IndexNames.clear();
   Menu.IndexOffsets.clear();
+  ForgetEntryTable();
   ClearDocLines();
   Menu.DocAvailable = kTrue;
   TakeUpCutOffBuild();
