@@ -31,6 +31,7 @@ constexpr std::string_view kRemovingMessage = "Removing Control Codes and Leadin
 constexpr size_t kTabGroup = 8;
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr size_t kBlock = 16;
 
@@ -218,6 +219,10 @@ void NormaliseAndIndex(IndexBuilder* index) {
     DosError read = ReadLineView(kBackupChannel, &line, &plain);
     if (read == DosError::kInputPastEnd) break;
     if (read != DosError::kNone) Abandon(read, doc_path, temp_path);
+    // An editor's UTF-8 byte order mark before the first line is no text:
+    // left in place, it would hide a marker on that line.
+    if (processed == 0 && line.starts_with(kUtf8ByteOrderMark))
+      line.remove_prefix(kUtf8ByteOrderMark.size());
     if (line.starts_with(kTrailerStart)) break;
     ++processed;
     // The line as written is `tabs` tabs and then `line`: a line that only

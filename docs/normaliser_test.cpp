@@ -146,6 +146,7 @@ TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
       {"LF only", "one\ntwo\nthree\n", "one two three\r\n", 1, 1, 0},
       {"Ctrl-Z ends it", "kept\r\nalso\x1Alost\r\n", "kept\r\nalso\r\n", 2, 0, 0},
       {"NUL dropped", std::string("a\0b\r\n", 5), "ab\r\n", 1, 0, 0},
+      {"byte order mark", "\xEF\xBB\xBF@@@A\r\n\xEF\xBB\xBFx\r\n", "@@@A\r\n\xEF\xBB\xBFx\r\n", 2, 0, 0},
       {"old trailer and lines after it", "text\r\n" + trailer + "added\r\n", "text\r\n", 1, 0, 0},
       {"only a trailer", trailer, "", 0, 0, 0},
       {"empty", "", "", 0, 0, 0},
