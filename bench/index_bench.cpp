@@ -195,6 +195,17 @@ void BM_IndexBuild(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(backend.presents), benchmark::Counter::kIsRate);
 }
 
+// The untimed start of a yardstick's run: the raw 100 MB file back in place,
+// no target left from the run before, and the previous run's writes gone out.
+// The raw file's path, or "" with `error` set.
+fs::path StartYardstickRun(const fs::path& target, std::string* error) {
+  if (!RestoreRaw(g_bench.big, error)) return {};
+  std::error_code ec;
+  fs::remove(target, ec);
+  ::sync();
+  return g_bench.work / g_bench.big.host_name;
+}
+
 // The yardstick: read the raw file in 64 KiB pieces, write each to a new file
 // in the same folder through stdio's buffering.
 void BM_PlainCopy(benchmark::State& state) {
@@ -208,14 +219,11 @@ void BM_PlainCopy(benchmark::State& state) {
   fs::path target = g_bench.work / "COPY.TMP";
   for (auto _ : state) {
     state.PauseTiming();
-    if (!RestoreRaw(g_bench.big, &error)) {
+    fs::path source = StartYardstickRun(target, &error);
+    if (source.empty()) {
       state.SkipWithError(error.c_str());
       break;
     }
-    std::error_code ec;
-    fs::remove(target, ec);
-    fs::path source = g_bench.work / g_bench.big.host_name;
-    ::sync();  // the previous run's writes go out before this one is timed
     state.ResumeTiming();
     FILE* in = std::fopen(source.c_str(), "rb");
     FILE* out = std::fopen(target.c_str(), "wb");
@@ -278,15 +286,13 @@ void BM_PlainNormaliser(benchmark::State& state) {
   fs::path target = g_bench.work / "PLAIN.TMP";
   for (auto _ : state) {
     state.PauseTiming();
-    if (!RestoreRaw(g_bench.big, &error)) {
+    fs::path source = StartYardstickRun(target, &error);
+    if (source.empty()) {
       state.SkipWithError(error.c_str());
       break;
     }
     std::error_code ec;
-    fs::remove(target, ec);
-    fs::path source = g_bench.work / g_bench.big.host_name;
     bytes += static_cast<int64_t>(fs::file_size(source, ec));
-    ::sync();  // the previous run's writes go out before this one is timed
     state.ResumeTiming();
     bool ok = PlainNormalise(source.string(), target.string(), &error);
     state.PauseTiming();

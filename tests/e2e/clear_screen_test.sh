@@ -13,11 +13,11 @@ mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 printf '#!/bin/sh\necho "SHOW ran"\n' > "$drive/TOOLS/SHOW.EXE"
 chmod 755 "$drive/TOOLS/SHOW.EXE"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH
 export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 # One row without its trailing blanks.
 row_text() { e2e_row "$1" | sed 's/ *$//'; }
 

@@ -32,7 +32,7 @@ printf '@ECHO OFF\r\nVERYLO~1 255\r\n' > "$long/CODE.BAT"
 printf '@ECHO OFF\r\nC:\\ARGS 0\r\n' > "$c/Long Folder Name/ZERO.BAT"
 printf '@ECHO OFF\r\nC:\\KEYWAIT\r\nECHO after the limit\r\n' > "$c/work/WAIT.BAT"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
 export QX_DRIVE_C="$c" QX_DRIVE_D="$long" QXPATH='C:\' LC_ALL=C.UTF-8 TMPDIR="$E2E_TMP/tmp"
 mkdir -p "$TMPDIR"
@@ -77,7 +77,7 @@ e2e_wait_until no_dosbox
 [ -n "$(ls -A "$TMPDIR")" ] || e2e_fail "the killed run's folder is already gone"
 
 # The menu road.
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
 e2e_wait_for "$status_line"
 e2e_wait_for "KEYWAIT"

@@ -32,7 +32,7 @@ xvfb_pid=$!
 e2e_wait_until test -s "$E2E_TMP/display"
 export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QX_DOSBOX QX_DOSBOX_TIMEOUT
 export QX_DRIVE_C="$c" QXPATH='C:\' TMPDIR="$E2E_TMP/tmp"
 mkdir -p "$TMPDIR"

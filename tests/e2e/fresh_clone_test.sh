@@ -47,7 +47,7 @@ grep -qF "apt-get install libgtest-dev" "$E2E_TMP/test.log" ||
   { tail -5 "$E2E_TMP/test.log" >&2; e2e_fail "make test did not name the package it needs"; }
 
 e2e_start "cd '$clone' && make demo"
-e2e_wait_for "Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page" 120
+e2e_wait_for "$E2E_STATUS_LINE" 120
 e2e_keys Escape
 status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "make demo ended with status $status"

@@ -16,11 +16,11 @@ echo "HELLO ran"
 SCRIPT
 chmod 755 "$drive/TOOLS/HELLO.EXE"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH XDG_DATA_HOME
 export QX_DRIVE_C="$drive" HOME="$drive/home/longusername_zed"
 home="$HOME/.local/share/qx"
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 
 # The whole road once: the menu, a program, the pause, the menu again, Esc.
 menu_round() {

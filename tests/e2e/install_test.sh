@@ -33,12 +33,12 @@ mkdir -p "$tools" "$E2E_TMP/home"
 printf '#!/bin/sh\necho "HELLO from $0 with $*"\n' > "$tools/hello.exe"
 chmod 755 "$tools/hello.exe"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH XDG_DATA_HOME
 export HOME="$E2E_TMP/home" PATH="$prefix/bin:/usr/bin:/bin"
 
 e2e_start "qx '$tools'"
-e2e_wait_for "Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+e2e_wait_for "$E2E_STATUS_LINE"
 e2e_wait_for "HELLO"
 [ -f "$HOME/.local/share/qx/QX.BAT" ] || e2e_fail "no QX.BAT in ~/.local/share/qx"
 [ "$(readlink "$HOME/.local/share/qx/QX_PGM.EXE")" = "$prefix/bin/qx_pgm" ] ||

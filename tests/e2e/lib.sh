@@ -47,6 +47,16 @@ e2e_cleanup() {
   fi
 }
 
+# The menu's status line, as it stands on row 25 while the menu waits.
+E2E_STATUS_LINE="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+
+# e2e_no_drives: no QX_DRIVE_x of the caller's reaches the programs; the
+# test maps the drives it needs itself.
+e2e_no_drives() {
+  local letter
+  for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+}
+
 # e2e_setup BUILD_DIR: absolute build folder in $E2E_BUILD, a temporary folder
 # in $E2E_TMP; e2e_start names the private tmux server in $E2E_SOCKET.
 e2e_setup() {

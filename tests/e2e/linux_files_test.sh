@@ -31,11 +31,11 @@ chmod 755 "$drive/TOOLS/BACKUP.BAT"
 for k in $(seq 1 120); do printf '@@@P%03d\r\nText of P%03d\r\n@@@\\\r\n' "$k" "$k"; done \
   >"$drive/MANY/MANY.QXD"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH
 export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 
 expect_row() {
   local got

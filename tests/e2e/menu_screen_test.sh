@@ -14,7 +14,7 @@ for name in zeta.bat ALPHA.COM BETA.EXE DELTA.COM EPSILON.EXE ETA.BAT GAMMA.COM 
   printf 'x' >"$drive/TOOLS/$name"
 done
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 cell() { printf '%-10s' "$1"; }
 filler="--------  "
 grid_row1="$(cell ALPHA)$(cell BETA)$(cell DELTA)$(cell EPSILON)$(cell ETA)$(cell GAMMA)"

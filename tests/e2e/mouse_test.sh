@@ -22,7 +22,7 @@ mkdir -p "$tools" "$drive/HOME"
 } >"$tools/TOOLS.QXD"
 printf '@ECHO OFF\r\nC:\\HOME\\QX_PGM %%1 %%2 %%3\r\n' >"$drive/HOME/QX.BAT"
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 flags() { tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{mouse_standard_flag}#{mouse_sgr_flag}'; }
 mouse_on() { [ "$(flags)" = 11 ]; }
 mouse_off() { [ "$(flags)" = 00 ]; }

@@ -10,7 +10,7 @@ drive="$E2E_TMP/c"
 mkdir -p "$drive/TOOLS"
 : >"$drive/TOOLS/ONE.EXE"
 : >"$drive/TOOLS/TWO.COM"
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 
 # Row 1: the highlighted cell's 8 columns reversed, nothing else.
 plain_highlight() {

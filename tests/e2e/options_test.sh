@@ -10,7 +10,7 @@ e2e_setup "$1"
 drive="$E2E_TMP/drive"
 mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 printf '@ECHO OFF\r\nECHO args [%%1] [%%2]\r\n' >"$drive/TOOLS/ARGS.BAT"
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH QX_PROGRAM_NAME
 export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 cd "$drive/TOOLS" || e2e_fail "no fixture"

@@ -13,7 +13,7 @@ mkdir -p "$drive/TOOLS" "$drive/HOME"
 : >"$drive/TOOLS/TWO.COM"
 printf '@ECHO OFF\r\nC:\\HOME\\QX_PGM %%1 %%2 %%3\r\nREM stale line\r\n' >"$drive/HOME/QX.BAT"
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 resize() { tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"; }
 too_small() { echo "qx needs a terminal of at least 80 x 25; this one is $1 x $2."; }
 mouse_on() { [ "$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{mouse_sgr_flag}')" = 1 ]; }

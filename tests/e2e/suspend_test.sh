@@ -16,11 +16,11 @@ drive="$E2E_TMP/drive"
 mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 : >"$drive/TOOLS/ONE.EXE"
 : >"$drive/TOOLS/TWO.COM"
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH
 export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 prompt='qx-test-shell$'
 
 pane() { tmux -L "$E2E_SOCKET" display-message -p -t e2e "$1"; }

@@ -17,11 +17,11 @@ echo "WRITEARG ran"
 SCRIPT
 chmod 755 "$drive/TOOLS/WRITEARG.EXE"
 
-for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
+e2e_no_drives
 unset QXPATH
 export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
-status_line="Esc=exit, Arrows=change pgm, Enter=run pgm, PgUp/PgDn=change help page"
+status_line=$E2E_STATUS_LINE
 
 e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
 e2e_wait_for "$status_line"
