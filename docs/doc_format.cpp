@@ -174,3 +174,10 @@ void ReportTextStorage(int64_t doc_line_bytes) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   SetTextStorageInUse(static_cast<int32_t>(std::min(bytes, kMax)));
 }
+
+bool IsTrailer(std::string_view bytes) {
+  constexpr size_t kLine = kTrailerLineLength + 2;
+  return bytes.size() == 2 * kLine && bytes.starts_with(kNamesLinePrefix) &&
+         bytes.substr(kTrailerLineLength, 2) == "\r\n" &&
+         bytes.substr(kLine).starts_with(kOffsetsLinePrefix) && bytes.ends_with("\r\n");
+}

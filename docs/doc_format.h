@@ -61,6 +61,10 @@ Text OffsetEntry(int64_t offset);
 /// Always exactly 1,000 characters.
 Text TrailerLine(std::string_view prefix, std::string_view entries);
 
+/// True when `bytes` is a whole trailer as a build writes it: 2,004 bytes, a
+/// names line and an offsets line of 1,000 characters, each ended by CR LF.
+bool IsTrailer(std::string_view bytes);
+
 /// The entries of a trailer line as they are kept in memory: characters 11 to
 /// 1,000 (as many as the line has), trailing blanks removed, then 10 blanks.
 Text EntriesOfTrailerLine(std::string_view line);

@@ -86,35 +86,63 @@ TEST_F(IndexShownTest, LastFrameOfABuildShowsItsFinalCounts) {
             std::string::npos);
 }
 
-TEST_F(IndexTest, RebuildSwitchNormalisesAgainAndKeepsThePreviousFile) {
-  WriteDoc(CrLf(kWorkedExample));
-  OpenDocumentation();
-  const std::string built = Doc();
+// "/R" on an indexed file: the file is written again, and the backup, which
+// holds the user's bytes from before the first build, stays: the file held
+// nothing the new one lacks. With no backup there, the file becomes one.
+TEST_F(IndexTest, RebuildSwitchNormalisesAgainAndKeepsTheUsersBackup) {
+  const std::string original = CrLf({"@@@LIST  ", "Lists a text file.", "@@@\\"});
+  for (bool backup_there : {true, false}) {
+    SCOPED_TRACE(backup_there ? "backup there" : "no backup");
+    Restart();
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
+    WriteDoc(original);
+    OpenDocumentation();
+    const std::string built = Doc();
+    ASSERT_EQ(Backup(), original);
+    if (!backup_there) std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
 
-  Restart();
-  Menu.RebuildIndex = kTrue;
-  OpenDocumentation();
-  EXPECT_EQ(Doc(), built);
-  EXPECT_EQ(Backup(), built);
-  EXPECT_EQ(TheConsole().RowText(4).substr(0, 27), "Building Index, Please Wait");
-  EXPECT_EQ(Menu.IndexNames, "LIST      SORT      ");
+    Restart();
+    Menu.RebuildIndex = kTrue;
+    OpenDocumentation();
+    EXPECT_EQ(Doc(), built);
+    EXPECT_EQ(Backup(), backup_there ? original : built);
+    EXPECT_EQ(TheConsole().RowText(4).substr(0, 27), "Building Index, Please Wait");
+    EXPECT_EQ(Menu.IndexNames, "LIST      ");
+  }
 }
 
-TEST_F(IndexTest, AnythingAfterTheTrailerHasItRebuilt) {
-  for (const std::string& added : {std::string("Added later\r\n"), std::string("\x1A")}) {
-    SCOPED_TRACE(added);
+// Bytes after the trailer have the index rebuilt. Text there (added with
+// `cat >>` or at an editor's end of file) stays as documentation, and is
+// indexed; the old trailer lines go.
+TEST_F(IndexTest, AnythingAfterTheTrailerHasItRebuiltAndTextThereKept) {
+  const std::string text = CrLf({"@@@LIST", "Lists a text file.", "@@@\\"});
+  struct Case {
+    const char* name;
+    std::string added;
+    std::string text_after;  // the new file's text
+    std::string names, offsets;
+  } cases[] = {
+      {"a program added", "@@@SORT\r\nSorts.\r\n", text + "@@@SORT\r\nSorts.\r\n",
+       "LIST      SORT      ", "9         44        "},
+      {"with LF line ends", "@@@SORT\nSorts.\n", text + "@@@SORT\r\nSorts.\r\n",
+       "LIST      SORT      ", "9         44        "},
+      {"an end-of-file mark", "\x1A", text, "LIST      ", "9         "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     std::filesystem::remove(dir_.path() / "TOOLS" / "TOOLS.BAK");
-    WriteDoc(CrLf(kWorkedExample));
+    WriteDoc(text);
     OpenDocumentation();
     const std::string built = Doc();
 
     Restart();
-    WriteDoc(built + added);
+    WriteDoc(built + c.added);
     OpenDocumentation();
-    EXPECT_EQ(Doc(), built);
-    EXPECT_EQ(Backup(), built + added);
-    EXPECT_EQ(Menu.IndexOffsets, "9         44        ");
+    EXPECT_EQ(Doc(), c.text_after + NamesLine(c.names) + OffsetsLine(c.offsets));
+    EXPECT_EQ(Backup(), built + c.added);
+    EXPECT_EQ(Menu.IndexNames, c.names);
+    EXPECT_EQ(Menu.IndexOffsets, c.offsets);
   }
 }
 

@@ -1,16 +1,22 @@
 // NormaliseDocumentation: the documentation file rewritten clean, the
 // previous version kept as the backup file.
 //
-// The new text is written to a temporary file in the same folder (the
-// documentation file's name with the extension ".$$$"). Only when it is
-// complete is the old backup deleted and are the two renames made, so a
-// failure on the way (a full disk, say) never leaves a partial documentation
-// file: the temporary file is removed and the documentation file stays as it
-// was. Were the old text renamed to the backup first, as a plain rewrite does,
-// the next start would find a partial file without a trailer and delete the
-// backup, the only whole copy, to make room for it.
+// The new text, and on the build road its trailer, is written whole to a
+// scratch file of the menu's own beside the documentation file (a hidden
+// name created exclusively, host/scratch_file.h, so no user's file is ever
+// taken for it and two menus never share one). Only then does the previous
+// file get a second name that becomes the backup, and the scratch file take
+// the documentation file's place, each by one rename: at every moment the
+// documentation file's name holds a whole file, the old or the new, and a
+// failure on the way (a full disk, a kill) leaves both files as they were.
+// The host names stay: a "tools.qxd" is rewritten as "tools.qxd".
 #include "docs/normaliser.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -24,6 +30,8 @@
 #include "host/dos_channels_plain.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
+#include "host/scratch_file.h"
 
 namespace {
 
@@ -34,6 +42,8 @@ constexpr char kTab = '\t';
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr size_t kBlock = 16;
+// The kind of the scratch files of a rewrite (host/scratch_file.h).
+constexpr std::string_view kScratchKind = "doc";
 
 // Codes 1 to 31 but tab become blanks; everything else stays.
 inline unsigned char ControlToBlank(unsigned char code) {
@@ -92,15 +102,6 @@ inline bool TrimPlainLine(std::string_view* line, bool plain, LineChanges* chang
 Text WithExtension(const Text& path, std::string_view extension) {
   size_t keep = path.size() >= extension.size() ? path.size() - extension.size() : 0;
   return path.substr(0, keep) + Text(extension);
-}
-
-// Ends the process for a failure while the new text is made: both channels
-// closed, the temporary file removed, the documentation file untouched.
-[[noreturn]] void Abandon(DosError error, std::string_view file, const Text& temp_path) {
-  (void)CloseChannel(kDocChannel);
-  (void)CloseChannel(kBackupChannel);
-  (void)DeleteFiles(temp_path);
-  ExitWithError(error, file);
 }
 
 }  // namespace
@@ -181,21 +182,150 @@ LineChanges NormaliseView(std::string_view* line, Text* scratch) {
   return changes;
 }
 
-void NormaliseDocumentation() { NormaliseAndIndex(nullptr); }
+void NormaliseDocumentation() {
+  BuildResult result = NormaliseAndIndex(nullptr);
+  if (result.error != DosError::kNone) ExitWithError(result.error, result.file);
+}
 
-void NormaliseAndIndex(IndexBuilder* index) {
+namespace {
+
+// Where the files of a rewrite lie on the host.
+struct HostFiles {
+  std::string doc;      // the documentation file itself (a link followed)
+  std::string backup;   // the backup's host name, whether or not it exists yet
+  bool backup_exists = false;
+  std::string scratch;  // the new text, under a name of the menu's own
+};
+
+// The backup's name for a documentation file without one: the file's own
+// host name with the extension "BAK" in the case of the file's extension
+// ("tools.qxd" gives "tools.bak", "Tools.Qxd" "Tools.Bak"), so an editor or a
+// checkout that knows the one name finds the other.
+std::string NewBackupName(const std::string& doc_host_name) {
+  size_t dot = doc_host_name.rfind('.');
+  if (dot == std::string::npos || doc_host_name.size() - dot != 4) return doc_host_name + ".BAK";
+  std::string name = doc_host_name.substr(0, dot + 1);
+  const char upper[] = "BAK";
+  for (int i = 0; i < 3; ++i) {
+    char c = doc_host_name[dot + 1 + static_cast<size_t>(i)];
+    name += (c >= 'a' && c <= 'z') ? static_cast<char>(upper[i] - 'A' + 'a') : upper[i];
+  }
+  return name;
+}
+
+DosError FindHostFiles(const Text& doc_path, const Text& backup_path, HostFiles* files) {
+  ResolvedPath doc;
+  if (DosError error = ResolveDosPath(doc_path, &doc); error != DosError::kNone) return error;
+  if (!doc.exists) return DosError::kFileNotFound;
+  // A documentation file that is a link is rewritten where it leads, and
+  // stays a link.
+  char real[PATH_MAX];
+  if (::realpath(doc.host_path.c_str(), real) == nullptr) return DosErrorFromErrno(errno);
+  files->doc = real;
+  ResolvedPath backup;
+  if (DosError error = ResolveDosPath(backup_path, &backup); error != DosError::kNone)
+    return error;
+  files->backup_exists = backup.exists;
+  files->backup = backup.exists ? backup.host_path
+                                : HostFolderOf(backup.host_path) + "/" +
+                                      NewBackupName(doc.host_path.substr(
+                                          HostFolderOf(doc.host_path).size() + 1));
+  return DosError::kNone;
+}
+
+// True when the file `old` holds no text that the new file lacks: it is the
+// new file's `text_bytes` of text alone, or followed by nothing but an index
+// trailer. Then it need not become the backup, and the backup there (which
+// may hold the user's own bytes from before the first build) stays.
+bool HeldByNewFile(const std::string& old, const std::string& scratch, int64_t text_bytes) {
+  struct stat st {};
+  if (::stat(old.c_str(), &st) != 0) return false;
+  if (st.st_size != text_bytes && st.st_size != text_bytes + kTrailerBytes) return false;
+  if (st.st_size != text_bytes) {
+    std::string tail;
+    if (ReadHostBytes(old, text_bytes, static_cast<size_t>(kTrailerBytes), &tail) !=
+            DosError::kNone ||
+        !IsTrailer(tail))
+      return false;
+  }
+  return SameLeadingBytes(old, scratch, text_bytes);
+}
+
+// Ends a build that cannot be completed: both channels closed, the scratch
+// file removed, the documentation file and its backup as they were.
+BuildResult Abandon(DosError error, std::string_view file, const std::string& scratch) {
+  (void)CloseChannel(kDocChannel);
+  (void)CloseChannel(kBackupChannel);
+  if (!scratch.empty()) ::unlink(scratch.c_str());
+  return {error, Text(file), false};
+}
+
+// The new text is whole in the scratch file: the previous documentation file
+// becomes the backup (a second name of it made first, so that at every
+// moment the documentation file's name holds a whole file, old or new), and
+// the scratch file takes the documentation file's place.
+BuildResult PutInPlace(const HostFiles& files, const Text& doc_path, const Text& backup_path,
+                       int64_t text_bytes) {
+  struct stat old {};
+  if (::stat(files.doc.c_str(), &old) != 0)
+    return Abandon(DosErrorFromErrno(errno), doc_path, files.scratch);
+  // The new file keeps the old one's mode, and its owner where the host lets us.
+  (void)::chmod(files.scratch.c_str(), old.st_mode & 07777);
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+    (void)!::chown(files.scratch.c_str(), old.st_uid, old.st_gid);
+
+  bool backup_made = false;
+  if (files.backup_exists) {
+    // DOS refuses to replace a read-only file: the backup stays, and so does
+    // the documentation file.
+    struct stat backup {};
+    if (::stat(files.backup.c_str(), &backup) == 0 && IsReadOnly(backup))
+      return Abandon(DosError::kFileAlreadyExists, backup_path, files.scratch);
+  }
+  // A second name of the old file, beside the backup; its content decides,
+  // since another menu may have put a new file in place meanwhile.
+  std::string second;
+  int fd = CreateScratchFile(HostFolderOf(files.backup), kScratchKind, &second);
+  if (fd < 0) return Abandon(DosErrorFromErrno(errno), backup_path, files.scratch);
+  ::close(fd);
+  ::unlink(second.c_str());
+  if (DosError error = LinkOrCopy(files.doc, second); error != DosError::kNone)
+    return Abandon(error, backup_path, files.scratch);
+  if (files.backup_exists && HeldByNewFile(second, files.scratch, text_bytes)) {
+    ::unlink(second.c_str());
+  } else if (::rename(second.c_str(), files.backup.c_str()) != 0) {
+    DosError error = DosErrorFromErrno(errno);
+    ::unlink(second.c_str());
+    return Abandon(error, backup_path, files.scratch);
+  } else {
+    backup_made = true;
+  }
+  if (::rename(files.scratch.c_str(), files.doc.c_str()) != 0)
+    return Abandon(DosErrorFromErrno(errno), doc_path, files.scratch);
+  return {DosError::kNone, {}, backup_made};
+}
+
+}  // namespace
+
+BuildResult NormaliseAndIndex(IndexBuilder* index) {
   const Text& doc_path = Menu.DocFile;
   const Text backup_path = WithExtension(doc_path, ".BAK");
-  const Text temp_path = WithExtension(doc_path, ".$$$");
 
   // A documentation file that cannot be written (read-only) is left as it
   // is: the rewrite would put a writable file in its place.
   CheckOrExit(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
   CheckOrExit(CloseChannel(kDocChannel), doc_path);
+  HostFiles files;
+  CheckOrExit(FindHostFiles(doc_path, backup_path, &files), doc_path);
+  const std::string folder = HostFolderOf(files.doc);
+  RemoveStaleScratch(folder, kScratchKind);
   CheckOrExit(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
-  if (DosError error = OpenFile(kDocChannel, temp_path, OpenMode::kOutput);
-      error != DosError::kNone)
-    Abandon(error, temp_path, temp_path);
+  // A folder that refuses the new file refuses the rewrite: nothing changes.
+  if (DosError error = OpenScratch(kDocChannel, folder, kScratchKind, doc_path, &files.scratch);
+      error != DosError::kNone) {
+    (void)CloseChannel(kBackupChannel);
+    ExitWithError(error, doc_path);
+  }
   WriteText(Text(kRemovingMessage) + doc_path, true);
   if (index != nullptr) index->Start();
   // Shown at once, so a slow first read shows what is under way; from here
@@ -207,6 +337,7 @@ void NormaliseAndIndex(IndexBuilder* index) {
   int32_t processed = 0;
   int32_t trimmed = 0;
   int32_t tabbed = 0;
+  int64_t text_bytes = 0;
   ProgressRow progress;
   // Lines are views into the backup channel's buffer where they lie whole in
   // it, and only a line that changes more than its end is copied.
@@ -214,16 +345,23 @@ void NormaliseAndIndex(IndexBuilder* index) {
   // it would.
   std::string_view line;
   bool plain = false;
+  bool first = true;
+  bool after_names_line = false;
   Text scratch;
   for (;;) {
     DosError read = ReadLineView(kBackupChannel, &line, &plain);
     if (read == DosError::kInputPastEnd) break;
-    if (read != DosError::kNone) Abandon(read, doc_path, temp_path);
+    if (read != DosError::kNone) return Abandon(read, doc_path, files.scratch);
     // An editor's UTF-8 byte order mark before the first line is no text:
     // left in place, it would hide a marker on that line.
-    if (processed == 0 && line.starts_with(kUtf8ByteOrderMark))
-      line.remove_prefix(kUtf8ByteOrderMark.size());
-    if (line.starts_with(kTrailerStart)) break;
+    if (first && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
+    first = false;
+    // An old trailer goes: its names line and the offsets line after it.
+    // What follows a trailer is the user's text (added to an indexed file
+    // with `cat >>` or at an editor's end of file) and stays.
+    const bool offsets_line = after_names_line && line.starts_with(kOffsetsLinePrefix);
+    after_names_line = line.starts_with(kTrailerStart);
+    if (after_names_line || offsets_line) continue;
     ++processed;
     // The line as written is `tabs` tabs and then `line`: a line that only
     // gains tabs is not copied to put them in front.
@@ -236,7 +374,8 @@ void NormaliseAndIndex(IndexBuilder* index) {
     DosError written = tabs == 0
                            ? WriteLine(kDocChannel, line)
                            : WriteLine(kDocChannel, std::string_view(kTabs).substr(0, tabs), line);
-    if (written != DosError::kNone) Abandon(written, temp_path, temp_path);
+    if (written != DosError::kNone) return Abandon(written, doc_path, files.scratch);
+    text_bytes += static_cast<int64_t>(tabs + line.size()) + 2;
     // The line as written: it holds no CR, LF, NUL or Ctrl-Z (the reader
     // drops NULs, the rest became blanks), so reading the new file back
     // would give this very line, and the index may be built from it here.
@@ -249,32 +388,25 @@ void NormaliseAndIndex(IndexBuilder* index) {
     }
     progress.Show(processed, trimmed, tabbed);
   }
-  if (index != nullptr) index->Finish();
+  if (index != nullptr) {
+    index->Finish();
+    // The trailer goes into the new file before it takes its place, so the
+    // documentation file is never without one. It holds the first 99
+    // entries; the index in memory keeps them all for this run.
+    for (auto [prefix, entries] : {std::pair{kNamesLinePrefix, &Menu.IndexNames},
+                                   std::pair{kOffsetsLinePrefix, &Menu.IndexOffsets}})
+      if (DosError error = WriteLine(kDocChannel, TrailerLine(prefix, *entries));
+          error != DosError::kNone)
+        return Abandon(error, doc_path, files.scratch);
+  }
   // The final counts and the last marker, shown now: the console shown
   // every so often during the pass may have last shown counts still running.
   PresentConsole();
+  if (DosError error = SyncChannel(kDocChannel); error != DosError::kNone)
+    return Abandon(error, doc_path, files.scratch);
   if (DosError error = CloseChannel(kDocChannel); error != DosError::kNone)
-    Abandon(error, temp_path, temp_path);
+    return Abandon(error, doc_path, files.scratch);
   if (DosError error = CloseChannel(kBackupChannel); error != DosError::kNone)
-    Abandon(error, doc_path, temp_path);
-
-  // The new text is whole: now the old backup goes (usually there is none,
-  // so this failure is ignored) and the files take their names. A backup that
-  // could not be deleted makes the first rename fail: "File already exists".
-  (void)DeleteFiles(backup_path);
-  // DOS refuses a rename onto any existing name with "File already exists",
-  // whatever the target's attributes.
-  DosError renamed =
-      FileExists(backup_path) ? DosError::kFileAlreadyExists : RenameFile(doc_path, backup_path);
-  if (DosError error = renamed; error != DosError::kNone) {
-    (void)DeleteFiles(temp_path);
-    ExitWithError(error, backup_path);
-  }
-  if (DosError error = RenameFile(temp_path, doc_path); error != DosError::kNone) {
-    // Put the old text back under its own name; failing that it stays whole
-    // in the backup.
-    (void)RenameFile(backup_path, doc_path);
-    (void)DeleteFiles(temp_path);
-    ExitWithError(error, doc_path);
-  }
+    return Abandon(error, doc_path, files.scratch);
+  return PutInPlace(files, doc_path, backup_path, text_bytes);
 }

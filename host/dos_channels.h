@@ -38,14 +38,25 @@ enum class OpenMode {
 /// kPathTooLong, kTooManyFiles, ...
 [[nodiscard]] DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode);
 
+/// Opens a new scratch file of `kind` (host/scratch_file.h) in the host
+/// folder `host_folder` for writing on `channel`, as kOutput does;
+/// `*host_path` gets its host name. The channel goes by `dos_path` (the file
+/// it is to replace). kPermissionDenied in a read-only folder.
+[[nodiscard]] DosError OpenScratch(int channel, const std::string& host_folder,
+                                   std::string_view kind, std::string_view dos_path,
+                                   std::string* host_path);
+
+/// Writes what is pending and has the host keep the file's bytes (fsync).
+[[nodiscard]] DosError SyncChannel(int channel);
+
 /// The DOS path a channel was opened with ("" when it is not open).
 /// Public for its tests, which call it on its own.
 const std::string& ChannelPath(int channel);
 /// Public for its tests, which call it on its own.
 bool ChannelIsOpen(int channel);
 
-/// Reads one line. A CR ends the line and takes an LF right after it; any
-/// other LF belongs to the line, and so does a CR right after such an LF. NUL
+/// Reads one line. A CR ends the line and takes an LF right after it; a lone
+/// LF ends a line too (files written on the host end their lines so). NUL
 /// bytes are dropped. A Ctrl-Z or the physical end ends the file; a last line
 /// without CR is still returned. kInputPastEnd when nothing is left.
 [[nodiscard]] DosError ReadLine(int channel, std::string* line);
@@ -66,6 +77,10 @@ bool AtEnd(int channel);
 [[nodiscard]] DosError WriteLine(int channel, std::string_view text);
 /// WriteLine of `head` followed by `text`, without joining them first.
 [[nodiscard]] DosError WriteLine(int channel, std::string_view head, std::string_view text);
+
+/// Reads `size` bytes from byte `offset` (counted from 0) into `*bytes`,
+/// fewer where the file ends sooner, without moving the read position.
+[[nodiscard]] DosError ReadBytesAt(int channel, int64_t offset, size_t size, std::string* bytes);
 
 /// The file's length in bytes; the read position does not move.
 [[nodiscard]] DosError FileSize(int channel, int32_t* size);
