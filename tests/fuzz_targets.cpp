@@ -451,9 +451,9 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
   for (std::string line : RefDosLines(before, 0, SIZE_MAX)) {
     if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     first = false;
-    const bool offsets_line = after_names_line && line.starts_with("@@@\\START ");
+    const bool old_offsets_line = after_names_line && line.starts_with("@@@\\START ");
     after_names_line = line.starts_with("@@@\\PGMS");
-    if (!after_names_line && !offsets_line) original.push_back(line);
+    if (!after_names_line && !old_offsets_line) original.push_back(line);
   }
   FUZZ_CHECK_EQ(static_cast<int64_t>(lines.size()), static_cast<int64_t>(original.size()),
                 "lines kept");
