@@ -261,6 +261,37 @@ TEST_F(MenuScreenTest, DocumentationRowCoversEightyColumns) {
   }
 }
 
+// A program's text is UTF-8 or code page 437 as a whole: a code page 437
+// line that happens to be valid UTF-8 keeps its bytes when another line of
+// the text is not UTF-8, and UTF-8 lines are decoded when every line is.
+TEST_F(MenuScreenTest, ATextIsDrawnInOneEncoding) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"box drawing in code page 437",
+       {"\xC9\xCD\xCD\xBB", "\xC9\xBB \xC8\xBC", "\xC3\xB4", "total \xC4\xBF"},
+       {"\xC9\xCD\xCD\xBB", "\xC9\xBB \xC8\xBC", "\xC3\xB4", "total \xC4\xBF"}},
+      {"one code page 437 byte far below", {"\xC3\xB4", "x", "\xB3"}, {"\xC3\xB4", "x", "\xB3"}},
+      {"UTF-8 throughout", {"Caf\xC3\xA9", "plain", "\xE2\x94\x80\xE2\x94\x90"},
+       {"Caf\x82", "plain", "\xC4\xBF"}},
+      {"ASCII", {"a", "b"}, {"a", "b"}},
+  };
+  Menu.PageLines = 22;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Text& line : Menu.DocLines) line.clear();
+    for (size_t k = 0; k < c.lines.size(); ++k) Menu.DocLines[k] = c.lines[k];
+    ShowHelpPage();
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+      std::string expected = c.rows[k];
+      expected.resize(80, ' ');
+      EXPECT_EQ(screen().RowText(3 + static_cast<int>(k)), expected) << "line " << k;
+    }
+  }
+}
+
 TEST_F(MenuScreenTest, PageStartsAtItsFirstLine) {
   struct Case {
     const char* name;
