@@ -291,13 +291,20 @@ BuildResult PutInPlace(const HostFiles& files, const Text& doc_path, const Text&
   ::unlink(second.c_str());
   if (DosError error = LinkOrCopy(files.doc, second); error != DosError::kNone)
     return Abandon(error, backup_path, files.scratch);
-  if (files.backup_exists && HeldByNewFile(second, files.scratch, text_bytes)) {
+  // Whether a backup is there now, not at the start: another menu building
+  // at the same time may have made one, and put its new file in place.
+  struct stat backup {};
+  const bool backup_there = ::stat(files.backup.c_str(), &backup) == 0;
+  if (backup_there && HeldByNewFile(second, files.scratch, text_bytes)) {
     ::unlink(second.c_str());
   } else if (::rename(second.c_str(), files.backup.c_str()) != 0) {
     DosError error = DosErrorFromErrno(errno);
     ::unlink(second.c_str());
     return Abandon(error, backup_path, files.scratch);
   } else {
+    // Were the backup already a name of this very file (another menu made
+    // it so a moment ago), the rename did nothing and left this name.
+    ::unlink(second.c_str());
     backup_made = true;
   }
   if (::rename(files.scratch.c_str(), files.doc.c_str()) != 0)

@@ -235,6 +235,45 @@ TEST_F(DocFaultTest, ARebuildKilledAtAnyMomentKeepsTheTextAndTheNextStartRebuild
   }
 }
 
+// Two menus started at once on one folder both build the index: whichever
+// ends last, the file is the indexed text, the user's original bytes stay in
+// the backup, and no scratch file is left.
+TEST_F(DocFaultTest, TwoMenusBuildingAtOnceNeverLoseTheText) {
+  const std::string original = DocumentationText(3000);
+  const std::string indexed = IndexedFrom(original);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    CloseAllChannels();
+    WriteDoc(original);
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
+    // Both children wait on one pipe, so they start building together.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto menu = [&] {
+      ::close(go[1]);
+      char byte;
+      (void)!::read(go[0], &byte, 1);
+      StartUp();
+      ::_exit(Menu.DocAvailable == kTrue && !Menu.IndexNames.empty() ? 0 : 3);
+    };
+    std::fflush(nullptr);
+    pid_t first = ::fork();
+    if (first == 0) menu();
+    pid_t second = ::fork();
+    if (second == 0) menu();
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : {first, second}) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(SameBytes(Doc(), indexed));
+    EXPECT_TRUE(SameBytes(Backup(), original));
+    EXPECT_EQ(ScratchFiles(), 0);
+  }
+}
+
 // Files that look like a build's leftovers but are the user's own (a
 // "TOOLS.$$$" of theirs, a backup without its documentation file) are never
 // taken for one: nothing is renamed, deleted or written.
