@@ -85,8 +85,19 @@ void ForgetEntryTable();
 /// only by blanks. False when the entry is missing or is not such a number.
 bool OffsetOfEntry(std::string_view offsets, int64_t k, int64_t* offset);
 
-/// Empties every line of DocLines.
+/// Empties every line of DocLines (DocLinesChanged included).
 void ClearDocLines();
+
+/// Whether the text in DocLines (lines 0 to 999, the ones ever shown) is
+/// written in UTF-8 as a whole (LinesAreUtf8, host/cp437.h). Decided on the
+/// first call after a change and kept, so a page change costs no look at
+/// the text: whatever fills DocLines other than after ClearDocLines
+/// announces it with DocLinesChanged.
+bool DocTextIsUtf8();
+void DocLinesChanged();
+/// The decision DocTextIsUtf8 gives until the next change, made by whoever
+/// filled DocLines and looked at each line already (the loader).
+void DocLinesDecided(bool utf8);
 
 /// Tells the text storage what the documentation holds: IndexNames,
 /// IndexOffsets and `doc_line_bytes`, the characters in DocLines.

@@ -275,20 +275,23 @@ size_t FirstBeyondAscii(std::string_view text) {
 
 }  // namespace
 
+bool IsUtf8Line(std::string_view text, bool* beyond_ascii) {
+  size_t at = FirstBeyondAscii(text);
+  if (at == text.size()) return true;
+  *beyond_ascii = true;
+  char32_t code = 0;
+  while (at < text.size()) {
+    size_t length = DecodeOne(text.substr(at), &code);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 bool LinesAreUtf8(std::span<const std::string> lines) {
   bool beyond_ascii = false;
-  for (const std::string& line : lines) {
-    const std::string_view text = line;
-    size_t at = FirstBeyondAscii(text);
-    if (at == text.size()) continue;
-    beyond_ascii = true;
-    char32_t code = 0;
-    while (at < text.size()) {
-      size_t length = DecodeOne(text.substr(at), &code);
-      if (length == 0) return false;
-      at += length;
-    }
-  }
+  for (const std::string& line : lines)
+    if (!IsUtf8Line(line, &beyond_ascii)) return false;
   return beyond_ascii;
 }
 

@@ -48,4 +48,8 @@ bool Utf8ToCp437(std::string_view text, std::string* shown);
 /// is not. False for an ASCII text, whose bytes show as they are anyway.
 bool LinesAreUtf8(std::span<const std::string> lines);
 
+/// One line of such a text: true when it is valid UTF-8, and *beyond_ascii
+/// set (never cleared) when it holds a character beyond ASCII.
+bool IsUtf8Line(std::string_view text, bool* beyond_ascii);
+
 #endif  // QX_HOST_CP437_H

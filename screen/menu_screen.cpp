@@ -6,10 +6,10 @@
 // documentation rows.
 #include "screen/menu_screen.h"
 
-#include <span>
 #include <string>
 
 #include "core/menu_state.h"
+#include "docs/doc_format.h"
 #include "docs/loader.h"
 #include "host/console.h"
 #include "host/cp437.h"
@@ -109,7 +109,7 @@ void ShowHelpPage() {
   // loop is reckoned.
   auto i = static_cast<int16_t>(Menu.PageLines * Menu.HelpPage);
   // The program's text is UTF-8 or code page 437 as a whole.
-  const bool utf8 = LinesAreUtf8(std::span<const Text>(Menu.DocLines, kShownDocLines));
+  const bool utf8 = DocTextIsUtf8();
   for (int y = Menu.LastRow + 3; y <= kLastDocRow; ++y) {
     MoveCursor(y, 1);
     if (i < 0 || i >= kShownDocLines) {

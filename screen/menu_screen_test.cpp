@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/menu_state.h"
+#include "docs/doc_format.h"
 #include "host/console.h"
 
 namespace {
@@ -252,6 +253,7 @@ TEST_F(MenuScreenTest, DocumentationRowCoversEightyColumns) {
     Smudge(3, 24, '@');  // the page shown before
     SetColours(0, 7);
     Menu.DocLines[0] = c.line;
+    DocLinesChanged();
     ShowHelpPage();
     std::string expected = c.row;
     expected.resize(80, ' ');
@@ -283,6 +285,7 @@ TEST_F(MenuScreenTest, ATextIsDrawnInOneEncoding) {
     SCOPED_TRACE(c.name);
     for (Text& line : Menu.DocLines) line.clear();
     for (size_t k = 0; k < c.lines.size(); ++k) Menu.DocLines[k] = c.lines[k];
+    DocLinesChanged();
     ShowHelpPage();
     for (size_t k = 0; k < c.rows.size(); ++k) {
       std::string expected = c.rows[k];

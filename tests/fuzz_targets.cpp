@@ -998,6 +998,7 @@ void FuzzUtf8Row(const uint8_t* data, size_t size) {
   ResetMenuState();
   Menu.PageLines = 22;
   Menu.DocLines[0] = line;
+  DocLinesChanged();
   SetColours(7, 0);
   ClearScreen();
   SetColours(0, 7);
