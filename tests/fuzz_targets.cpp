@@ -609,8 +609,9 @@ void FuzzLineReader(const uint8_t* data, size_t size) {
 // and a byte: replace, insert, delete, or append after the end), the names
 // and the offsets of a trailer (2-byte length each, CR, LF, NUL and Ctrl-Z
 // turned into "x"), then the text before it. Without edits and "/R" the
-// trailer is read and nothing written; with them, the file must take the
-// road the reference decides, and a build must give a sound index.
+// trailer is valid; the file must take the road the reference decides (the
+// trailer read, with nothing written, when its index fits the text), and a
+// build must give a sound index.
 void FuzzTrailer(const uint8_t* data, size_t size) {
   RunGuard guard;
   FuzzInput in(data, size);
