@@ -454,7 +454,9 @@ TEST_F(IndexTest, AnIndexThatNoLongerFitsItsTextIsBuiltAgain) {
     names.erase(names.find_last_not_of(' ') + 1);
     std::string want = c.names;
     want.erase(want.find_last_not_of(' ') + 1);
-    if (!c.names.empty()) EXPECT_EQ(names, want);
+    if (!c.names.empty()) {
+      EXPECT_EQ(names, want);
+    }
     if (c.built_again) {
       ASSERT_EQ(EndNotices().size(), 1u);
       EXPECT_NE(EndNotices()[0].find("whose index no longer fitted its text"), std::string::npos)

@@ -12,11 +12,6 @@
 // The host names stay: a "tools.qxd" is rewritten as "tools.qxd".
 #include "docs/normaliser.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -193,7 +188,6 @@ namespace {
 struct HostFiles {
   std::string doc;      // the documentation file itself (a link followed)
   std::string backup;   // the backup's host name, whether or not it exists yet
-  bool backup_exists = false;
   std::string scratch;  // the new text, under a name of the menu's own
 };
 
@@ -219,13 +213,11 @@ DosError FindHostFiles(const Text& doc_path, const Text& backup_path, HostFiles*
   if (!doc.exists) return DosError::kFileNotFound;
   // A documentation file that is a link is rewritten where it leads, and
   // stays a link.
-  char real[PATH_MAX];
-  if (::realpath(doc.host_path.c_str(), real) == nullptr) return DosErrorFromErrno(errno);
-  files->doc = real;
+  if (DosError error = RealHostPath(doc.host_path, &files->doc); error != DosError::kNone)
+    return error;
   ResolvedPath backup;
   if (DosError error = ResolveDosPath(backup_path, &backup); error != DosError::kNone)
     return error;
-  files->backup_exists = backup.exists;
   files->backup = backup.exists ? backup.host_path
                                 : HostFolderOf(backup.host_path) + "/" +
                                       NewBackupName(doc.host_path.substr(
@@ -238,10 +230,10 @@ DosError FindHostFiles(const Text& doc_path, const Text& backup_path, HostFiles*
 // trailer. Then it need not become the backup, and the backup there (which
 // may hold the user's own bytes from before the first build) stays.
 bool HeldByNewFile(const std::string& old, const std::string& scratch, int64_t text_bytes) {
-  struct stat st {};
-  if (::stat(old.c_str(), &st) != 0) return false;
-  if (st.st_size != text_bytes && st.st_size != text_bytes + kTrailerBytes) return false;
-  if (st.st_size != text_bytes) {
+  int64_t size = 0;
+  if (!HostFileSize(old, &size)) return false;
+  if (size != text_bytes && size != text_bytes + kTrailerBytes) return false;
+  if (size != text_bytes) {
     std::string tail;
     if (ReadHostBytes(old, text_bytes, static_cast<size_t>(kTrailerBytes), &tail) !=
             DosError::kNone ||
@@ -256,60 +248,8 @@ bool HeldByNewFile(const std::string& old, const std::string& scratch, int64_t t
 BuildResult Abandon(DosError error, std::string_view file, const std::string& scratch) {
   (void)CloseChannel(kDocChannel);
   (void)CloseChannel(kBackupChannel);
-  if (!scratch.empty()) ::unlink(scratch.c_str());
+  if (!scratch.empty()) (void)RemoveScratchFile(scratch);
   return {error, Text(file), false};
-}
-
-// The new text is whole in the scratch file: the previous documentation file
-// becomes the backup (a second name of it made first, so that at every
-// moment the documentation file's name holds a whole file, old or new), and
-// the scratch file takes the documentation file's place.
-BuildResult PutInPlace(const HostFiles& files, const Text& doc_path, const Text& backup_path,
-                       int64_t text_bytes) {
-  struct stat old {};
-  if (::stat(files.doc.c_str(), &old) != 0)
-    return Abandon(DosErrorFromErrno(errno), doc_path, files.scratch);
-  // The new file keeps the old one's mode, and its owner where the host lets us.
-  (void)::chmod(files.scratch.c_str(), old.st_mode & 07777);
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-    (void)!::chown(files.scratch.c_str(), old.st_uid, old.st_gid);
-
-  bool backup_made = false;
-  if (files.backup_exists) {
-    // DOS refuses to replace a read-only file: the backup stays, and so does
-    // the documentation file.
-    struct stat backup {};
-    if (::stat(files.backup.c_str(), &backup) == 0 && IsReadOnly(backup))
-      return Abandon(DosError::kFileAlreadyExists, backup_path, files.scratch);
-  }
-  // A second name of the old file, beside the backup; its content decides,
-  // since another menu may have put a new file in place meanwhile.
-  std::string second;
-  int fd = CreateScratchFile(HostFolderOf(files.backup), kScratchKind, &second);
-  if (fd < 0) return Abandon(DosErrorFromErrno(errno), backup_path, files.scratch);
-  ::close(fd);
-  ::unlink(second.c_str());
-  if (DosError error = LinkOrCopy(files.doc, second); error != DosError::kNone)
-    return Abandon(error, backup_path, files.scratch);
-  // Whether a backup is there now, not at the start: another menu building
-  // at the same time may have made one, and put its new file in place.
-  struct stat backup {};
-  const bool backup_there = ::stat(files.backup.c_str(), &backup) == 0;
-  if (backup_there && HeldByNewFile(second, files.scratch, text_bytes)) {
-    ::unlink(second.c_str());
-  } else if (::rename(second.c_str(), files.backup.c_str()) != 0) {
-    DosError error = DosErrorFromErrno(errno);
-    ::unlink(second.c_str());
-    return Abandon(error, backup_path, files.scratch);
-  } else {
-    // Were the backup already a name of this very file (another menu made
-    // it so a moment ago), the rename did nothing and left this name.
-    ::unlink(second.c_str());
-    backup_made = true;
-  }
-  if (::rename(files.scratch.c_str(), files.doc.c_str()) != 0)
-    return Abandon(DosErrorFromErrno(errno), doc_path, files.scratch);
-  return {DosError::kNone, {}, backup_made};
 }
 
 }  // namespace
@@ -415,5 +355,10 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
     return Abandon(error, doc_path, files.scratch);
   if (DosError error = CloseChannel(kBackupChannel); error != DosError::kNone)
     return Abandon(error, doc_path, files.scratch);
-  return PutInPlace(files, doc_path, backup_path, text_bytes);
+  const Replacement put = ReplaceKeepingBackup(
+      files.scratch, files.doc, files.backup, kScratchKind,
+      [&](const std::string& old) { return HeldByNewFile(old, files.scratch, text_bytes); });
+  if (put.error != DosError::kNone)
+    return {put.error, put.at_backup ? backup_path : doc_path, false};
+  return {DosError::kNone, {}, put.backup_made};
 }

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -100,6 +102,8 @@ int CreateScratchFile(const std::string& host_folder, std::string_view kind,
   }
 }
 
+bool RemoveScratchFile(const std::string& host_path) { return ::unlink(host_path.c_str()) == 0; }
+
 bool IsScratchName(std::string_view name, std::string_view kind, int64_t* pid) {
   const std::string prefix = ScratchPrefix(kind);
   if (!name.starts_with(prefix)) return false;
@@ -170,4 +174,65 @@ DosError ReadHostBytes(const std::string& host_path, int64_t offset, size_t size
   ::close(fd);
   bytes->resize(got < 0 ? 0 : static_cast<size_t>(got));
   return error;
+}
+
+bool HostFileSize(const std::string& host_path, int64_t* size) {
+  struct stat st {};
+  if (::stat(host_path.c_str(), &st) != 0) return false;
+  *size = st.st_size;
+  return true;
+}
+
+DosError RealHostPath(const std::string& host_path, std::string* real) {
+  char resolved[PATH_MAX];
+  if (::realpath(host_path.c_str(), resolved) == nullptr) return LastError();
+  *real = resolved;
+  return DosError::kNone;
+}
+
+Replacement ReplaceKeepingBackup(const std::string& scratch, const std::string& target,
+                                 const std::string& backup, std::string_view kind,
+                                 const std::function<bool(const std::string& old)>& keep_backup) {
+  auto fail = [&scratch](DosError error, bool at_backup) {
+    ::unlink(scratch.c_str());
+    return Replacement{error, at_backup, false};
+  };
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0) return fail(LastError(), false);
+  (void)::chmod(scratch.c_str(), old.st_mode & 07777);
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+    (void)!::chown(scratch.c_str(), old.st_uid, old.st_gid);
+  // The owner-write bit decides, for root too, as it does for every DOS file.
+  struct stat there {};
+  if (::stat(backup.c_str(), &there) == 0 && (there.st_mode & S_IWUSR) == 0)
+    return fail(DosError::kFileAlreadyExists, true);
+
+  // A second name of the old file, beside the backup: its content decides,
+  // since another process may have put a new file in place meanwhile.
+  const size_t slash = backup.find_last_of('/');
+  const std::string folder = slash == 0 ? "/" : backup.substr(0, slash);
+  std::string second;
+  int fd = CreateScratchFile(folder, kind, &second);
+  if (fd < 0) return fail(LastError(), true);
+  ::close(fd);
+  ::unlink(second.c_str());
+  if (DosError error = LinkOrCopy(target, second); error != DosError::kNone)
+    return fail(error, true);
+  // Whether a backup is there now, not at the start: another process may
+  // have made one, and put its new file in place.
+  Replacement done;
+  if (::stat(backup.c_str(), &there) == 0 && keep_backup(second)) {
+    ::unlink(second.c_str());
+  } else if (::rename(second.c_str(), backup.c_str()) != 0) {
+    DosError error = LastError();
+    ::unlink(second.c_str());
+    return fail(error, true);
+  } else {
+    // Were the backup already a name of this very file (another process
+    // made it so a moment ago), the rename did nothing and left this name.
+    ::unlink(second.c_str());
+    done.backup_made = true;
+  }
+  if (::rename(scratch.c_str(), target.c_str()) != 0) return fail(LastError(), false);
+  return done;
 }

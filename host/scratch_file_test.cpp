@@ -29,7 +29,9 @@ TEST(ScratchFileTest, NamesAreTheProgramsOwn) {
   for (const Case& c : cases) {
     int64_t pid = 0;
     EXPECT_EQ(IsScratchName(c.name, "doc", &pid), c.scratch) << c.name;
-    if (c.scratch) EXPECT_EQ(pid, c.pid) << c.name;
+    if (c.scratch) {
+      EXPECT_EQ(pid, c.pid) << c.name;
+    }
   }
 }
 
