@@ -7,12 +7,7 @@ e2e_setup "$1"
 
 drive="$E2E_TMP/drive"
 mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
-cat > "$drive/TOOLS/COUNT.EXE" <<SCRIPT
-#!/bin/sh
-echo ran >> '$E2E_TMP/runs'
-echo "COUNT ran"
-SCRIPT
-chmod 755 "$drive/TOOLS/COUNT.EXE"
+e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 
 e2e_no_drives
 unset QXPATH
@@ -37,7 +32,7 @@ e2e_keys C-c
 status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "qx ended with status $status after Ctrl-C, not 0"
 [ "$(wc -l < "$E2E_TMP/runs")" = 1 ] || e2e_fail "the program ran again after Ctrl-C"
-expected=$(printf '%-78s\r\n' '@ECHO OFF' 'Q:\QX_PGM %1 %2 %3'; for n in $(seq 3 25); do printf '%78s\r\n' ''; done)
+expected=$(e2e_quiet_form)
 [ "$(cat "$drive/data/qx/QX.BAT")" = "$expected" ] || e2e_fail "QX.BAT is not in its quiet form"
 
 e2e_pass

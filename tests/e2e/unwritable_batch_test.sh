@@ -10,12 +10,7 @@ e2e_setup "$1"
 
 drive="$E2E_TMP/drive"
 mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
-cat > "$drive/TOOLS/COUNT.EXE" <<SCRIPT
-#!/bin/sh
-echo ran >> '$E2E_TMP/runs'
-echo "COUNT ran"
-SCRIPT
-chmod 755 "$drive/TOOLS/COUNT.EXE"
+e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 
 e2e_no_drives
 unset QXPATH
