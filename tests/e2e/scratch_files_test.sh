@@ -4,7 +4,8 @@
 # SIGTERM or SIGHUP, and it goes on: it ends by that signal, the scratch
 # file is gone, the old destination is whole and the batch went no further.
 # After a SIGKILL the scratch file stays, DIR does not show it, and the next
-# COPY into that folder (by another qx) removes it.
+# COPY into that folder (by another qx) removes it. Such files in the home
+# and in the listed folder go when the menu starts.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
 
@@ -70,5 +71,20 @@ echo "$listing" | grep -qi "qx-copy" && e2e_fail "DIR showed the scratch file: $
 echo "$listing" | grep -q "BIG.DAT" || e2e_fail "DIR did not list the folder: $listing"
 [ -z "$(scratch_files)" ] || e2e_fail "the next COPY left $(scratch_files)"
 grep -q "^new" "$drive/DATA/OUT.DAT" || e2e_fail "the next COPY did not take place"
+
+# A start of the menu clears the home and the folder it lists.
+sh -c 'exit 0' & gone=$!
+wait "$gone"
+mkdir -p "$drive/TOOLS" "$drive/data/qx" "$drive/home"
+: > "$drive/TOOLS/ONE.EXE"
+: > "$drive/TOOLS/.qx-copy-$gone-0"
+: > "$drive/data/qx/.qx-bat-$gone-0"
+rm -f "$E2E_TMP/status"
+e2e_start "cd '$drive' && QX_DRIVE_C='$drive' XDG_DATA_HOME='$drive/data' HOME='$drive/home' '$E2E_BUILD/qx' 'C:\\TOOLS'"
+e2e_wait_for "$E2E_STATUS_LINE"
+[ -z "$(ls -A "$drive/TOOLS" "$drive/data/qx" | grep '^\.qx-')" ] ||
+  e2e_fail "a start left $(ls -A "$drive/TOOLS" "$drive/data/qx" | grep '^\.qx-')"
+e2e_keys Escape
+[ "$(e2e_wait_exit)" = 0 ] || e2e_fail "the menu did not end with status 0"
 
 e2e_pass
