@@ -22,10 +22,7 @@ e2e_keys C-c
 e2e_wait_for "$status_line"
 [ -e "$E2E_TMP/runs" ] && e2e_fail "Ctrl-C at the prompt ran the program"
 
-e2e_keys Enter
-e2e_wait_for "Run COUNT       Paramenters?"
-e2e_keys Enter
-e2e_wait_for "Press any key to continue . . ."
+e2e_run_to_pause
 e2e_keys Space
 e2e_wait_for "$status_line"
 e2e_keys C-c

@@ -170,6 +170,15 @@ e2e_counting_program() {
   chmod 755 "$1"
 }
 
+# e2e_run_to_pause: Enter on the highlighted program and Enter at its
+# prompt; waits until the program has run and the batch file pauses.
+e2e_run_to_pause() {
+  e2e_keys Enter
+  e2e_wait_for "Paramenters?"
+  e2e_keys Enter
+  e2e_wait_for "Press any key to continue . . ."
+}
+
 e2e_pass() {
   echo "PASS: $(basename "$0")"
   exit 0
