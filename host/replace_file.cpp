@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -149,6 +151,20 @@ DosError WriteInPlace(const std::string& target, std::string_view bytes) {
   return error;
 }
 
+// Stale files are looked for at most every few seconds per folder: a COPY of
+// many files into one folder makes a scratch file for each, and reading a
+// large folder each time would make it quadratic.
+void SweepNowAndThen(const std::string& folder) {
+  using Clock = std::chrono::steady_clock;
+  static std::map<std::string, Clock::time_point> swept;
+  const Clock::time_point now = Clock::now();
+  auto [at, first] = swept.try_emplace(folder, now);
+  if (!first && now - at->second < std::chrono::seconds(5)) return;
+  at->second = now;
+  if (swept.size() > 64) swept.clear();
+  RemoveStaleScratchFiles(folder);
+}
+
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -207,7 +223,7 @@ void RemoveOwnScratchFiles() {
 DosError ScratchFile::Make(const std::string& folder, std::string_view kind,
                            const std::string* link_target) {
   Remove();
-  RemoveStaleScratchFiles(folder);
+  SweepNowAndThen(folder);
   const std::string stem = folder + (folder.ends_with('/') ? "" : "/") +
                            std::string(kScratchPrefix) + std::string(kind) + "-" +
                            std::to_string(::getpid()) + "-";
@@ -238,6 +254,17 @@ DosError ScratchFile::Create(const std::string& folder, std::string_view kind) {
 DosError ScratchFile::CreateLink(const std::string& folder, std::string_view kind,
                                  const std::string& link_target) {
   return Make(folder, kind, &link_target);
+}
+
+DosError ScratchFile::TakeModeOf(const struct stat& old) {
+  if (fd_ < 0) return DosError::kBadFileNumber;
+  if (::fchmod(fd_, old.st_mode & 07777) != 0) return DosErrorFromErrno(errno);
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    (void)!::fchown(fd_, old.st_uid, old.st_gid);
+    // A change of owner clears the set-id bits: put them back where allowed.
+    (void)!::fchmod(fd_, old.st_mode & 07777);
+  }
+  return DosError::kNone;
 }
 
 DosError ScratchFile::Write(std::string_view bytes) {
@@ -329,12 +356,7 @@ DosError ReplaceFile(const std::string& target, std::string_view bytes, std::str
     refused->host_path = folder;
     return error;
   }
-  if (existed) {
-    // The file keeps its mode, and its owner where the host lets us.
-    if (::fchmod(beside.fd(), old.st_mode & 07777) != 0) error = DosErrorFromErrno(errno);
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-      (void)!::fchown(beside.fd(), old.st_uid, old.st_gid);
-  }
+  if (existed) error = beside.TakeModeOf(old);
   if (error == DosError::kNone) error = beside.Write(bytes);
   if (error == DosError::kNone) error = beside.PutInPlace(file);
   if (error != DosError::kNone) refused->host_path = file;
