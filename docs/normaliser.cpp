@@ -26,6 +26,7 @@
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 #include "host/dos_paths.h"
+#include "host/replace_file.h"
 #include "host/scratch_file.h"
 
 namespace {
@@ -188,7 +189,6 @@ namespace {
 struct HostFiles {
   std::string doc;      // the documentation file itself (a link followed)
   std::string backup;   // the backup's host name, whether or not it exists yet
-  std::string scratch;  // the new text, under a name of the menu's own
 };
 
 // The backup's name for a documentation file without one: the file's own
@@ -245,10 +245,10 @@ bool HeldByNewFile(const std::string& old, const std::string& scratch, int64_t t
 
 // Ends a build that cannot be completed: both channels closed, the scratch
 // file removed, the documentation file and its backup as they were.
-BuildResult Abandon(DosError error, std::string_view file, const std::string& scratch) {
+BuildResult Abandon(DosError error, std::string_view file, ScratchFile* scratch) {
   (void)CloseChannel(kDocChannel);
   (void)CloseChannel(kBackupChannel);
-  if (!scratch.empty()) (void)RemoveScratchFile(scratch);
+  scratch->Remove();
   return {error, Text(file), false};
 }
 
@@ -265,10 +265,13 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
   HostFiles files;
   CheckOrExit(FindHostFiles(doc_path, backup_path, &files), doc_path);
   const std::string folder = HostFolderOf(files.doc);
-  RemoveStaleScratch(folder, kScratchKind);
+  // What a build killed part-way left here goes first.
+  (void)RemoveStaleScratchFiles(folder);
   CheckOrExit(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
   // A folder that refuses the new file refuses the rewrite: nothing changes.
-  if (DosError error = OpenScratch(kDocChannel, folder, kScratchKind, doc_path, &files.scratch);
+  // The scratch file goes on any way out of here but its rename into place.
+  ScratchFile new_file;
+  if (DosError error = OpenScratch(kDocChannel, &new_file, folder, kScratchKind, doc_path);
       error != DosError::kNone) {
     (void)CloseChannel(kBackupChannel);
     ExitWithError(error, doc_path);
@@ -298,7 +301,7 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
   for (;;) {
     DosError read = ReadLineView(kBackupChannel, &line, &plain);
     if (read == DosError::kInputPastEnd) break;
-    if (read != DosError::kNone) return Abandon(read, doc_path, files.scratch);
+    if (read != DosError::kNone) return Abandon(read, doc_path, &new_file);
     // An editor's UTF-8 byte order mark before the first line is no text:
     // left in place, it would hide a marker on that line.
     if (first && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
@@ -321,7 +324,7 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
     DosError written = tabs == 0
                            ? WriteLine(kDocChannel, line)
                            : WriteLine(kDocChannel, std::string_view(kTabs).substr(0, tabs), line);
-    if (written != DosError::kNone) return Abandon(written, doc_path, files.scratch);
+    if (written != DosError::kNone) return Abandon(written, doc_path, &new_file);
     text_bytes += static_cast<int64_t>(tabs + line.size()) + 2;
     // The line as written: it holds no CR, LF, NUL or Ctrl-Z (the reader
     // drops NULs, the rest became blanks), so reading the new file back
@@ -344,20 +347,19 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
                                    std::pair{kOffsetsLinePrefix, &Menu.IndexOffsets}})
       if (DosError error = WriteLine(kDocChannel, TrailerLine(prefix, *entries));
           error != DosError::kNone)
-        return Abandon(error, doc_path, files.scratch);
+        return Abandon(error, doc_path, &new_file);
   }
   // The final counts and the last marker, shown now: the console shown
   // every so often during the pass may have last shown counts still running.
   PresentConsole();
-  if (DosError error = SyncChannel(kDocChannel); error != DosError::kNone)
-    return Abandon(error, doc_path, files.scratch);
   if (DosError error = CloseChannel(kDocChannel); error != DosError::kNone)
-    return Abandon(error, doc_path, files.scratch);
+    return Abandon(error, doc_path, &new_file);
   if (DosError error = CloseChannel(kBackupChannel); error != DosError::kNone)
-    return Abandon(error, doc_path, files.scratch);
+    return Abandon(error, doc_path, &new_file);
+  const std::string new_path = new_file.path();
   const Replacement put = ReplaceKeepingBackup(
-      files.scratch, files.doc, files.backup, kScratchKind,
-      [&](const std::string& old) { return HeldByNewFile(old, files.scratch, text_bytes); });
+      &new_file, files.doc, files.backup, kScratchKind,
+      [&](const std::string& old) { return HeldByNewFile(old, new_path, text_bytes); });
   if (put.error != DosError::kNone)
     return {put.error, put.at_backup ? backup_path : doc_path, false};
   return {DosError::kNone, {}, put.backup_made};

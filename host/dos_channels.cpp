@@ -35,7 +35,6 @@
 
 #include "host/dos_files.h"
 #include "host/dos_paths.h"
-#include "host/scratch_file.h"
 
 namespace {
 
@@ -412,24 +411,23 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
   return DosError::kNone;
 }
 
-DosError OpenScratch(int channel, const std::string& host_folder, std::string_view kind,
-                     std::string_view dos_path, std::string* host_path) {
+DosError OpenScratch(int channel, ScratchFile* scratch, const std::string& host_folder,
+                     std::string_view kind, std::string_view dos_path) {
   if (channel < 1 || channel > kMaxChannel) return DosError::kBadFileNumber;
   Channel& ch = g_channels[channel];
   if (ch.open) return DosError::kFileAlreadyOpen;
   if (IsReadOnlyFolder(host_folder)) return DosError::kPermissionDenied;
-  int fd = CreateScratchFile(host_folder, kind, host_path);
-  if (fd < 0) return errno == ENOENT ? DosError::kPathNotFound : LastError();
+  if (DosError error = scratch->Create(host_folder, kind); error != DosError::kNone) return error;
+  // The channel's own descriptor of the file: the scratch file keeps its
+  // own, with which it is flushed and put in place.
+  int fd = ::fcntl(scratch->fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    DosError error = LastError();
+    scratch->Remove();
+    return error;
+  }
   Attach(ch, fd, OpenMode::kOutput, std::string(dos_path), 0);
   return DosError::kNone;
-}
-
-DosError SyncChannel(int channel) {
-  Channel* ch = OpenChannel(channel);
-  if (ch == nullptr) return DosError::kBadFileNumber;
-  DosError error = Sequential(ch->mode) ? Flush(*ch) : DosError::kNone;
-  if (error == DosError::kNone && ::fsync(ch->fd) != 0) error = LastError();
-  return error;
 }
 
 namespace {

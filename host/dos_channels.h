@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "host/dos_error.h"
+#include "host/replace_file.h"
 
 /// The number of channels: 1 to kMaxChannel.
 inline constexpr int kMaxChannel = 15;
@@ -38,16 +39,14 @@ enum class OpenMode {
 /// kPathTooLong, kTooManyFiles, ...
 [[nodiscard]] DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode);
 
-/// Opens a new scratch file of `kind` (host/scratch_file.h) in the host
-/// folder `host_folder` for writing on `channel`, as kOutput does;
-/// `*host_path` gets its host name. The channel goes by `dos_path` (the file
-/// it is to replace). kPermissionDenied in a read-only folder.
-[[nodiscard]] DosError OpenScratch(int channel, const std::string& host_folder,
-                                   std::string_view kind, std::string_view dos_path,
-                                   std::string* host_path);
-
-/// Writes what is pending and has the host keep the file's bytes (fsync).
-[[nodiscard]] DosError SyncChannel(int channel);
+/// Makes `*scratch` (host/replace_file.h) a new scratch file of `kind` in
+/// the host folder `host_folder` and opens it for writing on `channel`, as
+/// kOutput does; the channel goes by `dos_path` (the file it is to replace).
+/// kPermissionDenied in a read-only folder. The scratch file stays
+/// `*scratch`'s: closing the channel writes what is pending and leaves it.
+[[nodiscard]] DosError OpenScratch(int channel, ScratchFile* scratch,
+                                   const std::string& host_folder, std::string_view kind,
+                                   std::string_view dos_path);
 
 /// The DOS path a channel was opened with ("" when it is not open).
 /// Public for its tests, which call it on its own.

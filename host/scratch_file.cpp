@@ -1,29 +1,17 @@
-// Scratch files beside the files they replace.
+// A file replaced while the file that was there becomes its backup.
 #include "host/scratch_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
-
-constexpr std::string_view kScratchStart = ".qx-";
-// Attempts at a free name before the creation gives up.
-constexpr int kMostAttempts = 100;
-
-std::string ScratchPrefix(std::string_view kind) {
-  return std::string(kScratchStart) + std::string(kind) + "-";
-}
 
 DosError LastError() { return DosErrorFromErrno(errno); }
 
@@ -92,52 +80,6 @@ DosError CopyFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-int CreateScratchFile(const std::string& host_folder, std::string_view kind,
-                      std::string* host_path) {
-  const std::string start = host_folder + "/" + ScratchPrefix(kind) + std::to_string(::getpid()) + "-";
-  for (int attempt = 0;; ++attempt) {
-    *host_path = start + std::to_string(attempt);
-    int fd = ::open(host_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST || attempt == kMostAttempts) return fd;
-  }
-}
-
-bool RemoveScratchFile(const std::string& host_path) { return ::unlink(host_path.c_str()) == 0; }
-
-bool IsScratchName(std::string_view name, std::string_view kind, int64_t* pid) {
-  const std::string prefix = ScratchPrefix(kind);
-  if (!name.starts_with(prefix)) return false;
-  name.remove_prefix(prefix.size());
-  size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return false;
-  auto digits = [](std::string_view text) {
-    return text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return false;
-  auto [end, error] = std::from_chars(name.data(), name.data() + dash, *pid);
-  return error == std::errc() && *pid > 0;
-}
-
-void RemoveStaleScratch(const std::string& host_folder, std::string_view kind) {
-  DIR* dir = ::opendir(host_folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    int64_t pid = 0;
-    if (!IsScratchName(entry->d_name, kind, &pid)) continue;
-    // Only a process that is gone leaves a scratch file for good; one that
-    // runs (ours, or another menu's at the same time) is still writing it.
-    if (pid == ::getpid() || pid > INT32_MAX) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    stale.push_back(host_folder + "/" + entry->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& path : stale) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-  }
-}
-
 DosError LinkOrCopy(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return DosError::kNone;
   if (errno != EXDEV && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
@@ -190,49 +132,44 @@ DosError RealHostPath(const std::string& host_path, std::string* real) {
   return DosError::kNone;
 }
 
-Replacement ReplaceKeepingBackup(const std::string& scratch, const std::string& target,
+Replacement ReplaceKeepingBackup(ScratchFile* scratch, const std::string& target,
                                  const std::string& backup, std::string_view kind,
                                  const std::function<bool(const std::string& old)>& keep_backup) {
-  auto fail = [&scratch](DosError error, bool at_backup) {
-    ::unlink(scratch.c_str());
+  auto fail = [scratch](DosError error, bool at_backup) {
+    scratch->Remove();
     return Replacement{error, at_backup, false};
   };
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0) return fail(LastError(), false);
-  (void)::chmod(scratch.c_str(), old.st_mode & 07777);
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-    (void)!::chown(scratch.c_str(), old.st_uid, old.st_gid);
+  if (DosError error = scratch->TakeModeOf(old); error != DosError::kNone)
+    return fail(error, false);
   // The owner-write bit decides, for root too, as it does for every DOS file.
   struct stat there {};
   if (::stat(backup.c_str(), &there) == 0 && (there.st_mode & S_IWUSR) == 0)
     return fail(DosError::kFileAlreadyExists, true);
 
-  // A second name of the old file, beside the backup: its content decides,
-  // since another process may have put a new file in place meanwhile.
+  // A second name of the old file, beside the backup, under a scratch name
+  // (a signal removes it): its content decides, since another process may
+  // have put a new file in place meanwhile.
   const size_t slash = backup.find_last_of('/');
   const std::string folder = slash == 0 ? "/" : backup.substr(0, slash);
-  std::string second;
-  int fd = CreateScratchFile(folder, kind, &second);
-  if (fd < 0) return fail(LastError(), true);
-  ::close(fd);
-  ::unlink(second.c_str());
-  if (DosError error = LinkOrCopy(target, second); error != DosError::kNone)
+  ScratchFile second;
+  if (DosError error = second.Create(folder, kind); error != DosError::kNone)
+    return fail(error, true);
+  ::unlink(second.path().c_str());
+  if (DosError error = LinkOrCopy(target, second.path()); error != DosError::kNone)
     return fail(error, true);
   // Whether a backup is there now, not at the start: another process may
   // have made one, and put its new file in place.
   Replacement done;
-  if (::stat(backup.c_str(), &there) == 0 && keep_backup(second)) {
-    ::unlink(second.c_str());
-  } else if (::rename(second.c_str(), backup.c_str()) != 0) {
-    DosError error = LastError();
-    ::unlink(second.c_str());
-    return fail(error, true);
-  } else {
-    // Were the backup already a name of this very file (another process
-    // made it so a moment ago), the rename did nothing and left this name.
-    ::unlink(second.c_str());
+  if (::stat(backup.c_str(), &there) != 0 || !keep_backup(second.path())) {
+    if (::rename(second.path().c_str(), backup.c_str()) != 0) return fail(LastError(), true);
     done.backup_made = true;
   }
-  if (::rename(scratch.c_str(), target.c_str()) != 0) return fail(LastError(), false);
+  // Gone after the rename; still there when the backup was already a name
+  // of this very file (the rename then does nothing) or when it is kept.
+  second.Remove();
+  if (DosError error = scratch->PutInPlace(target); error != DosError::kNone)
+    return fail(error, false);
   return done;
 }
