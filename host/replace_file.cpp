@@ -21,15 +21,15 @@ const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The table the signal handler reads: a path is copied into a slot before
 // `used` is set, and `used` is cleared before the slot is reused, so the
-// handler never sees half a path.
+// handler never sees half a path. Each slot names the process it belongs to:
+// a child between fork and exec inherits the handler and the table, and
+// must not remove its parent's files.
 struct Slot {
   volatile sig_atomic_t used = 0;
+  pid_t owner = 0;
   char path[PATH_MAX] = {};
 };
 Slot g_slots[kMaxScratchFiles];
-// The process the table belongs to: a child between fork and exec inherits
-// the handler and the table, and must not remove its parent's files.
-volatile pid_t g_owner = 0;
 int g_held = 0;  // slots in use, outside the handler
 struct sigaction g_saved[NSIG] = {};
 bool g_installed[NSIG] = {};
@@ -76,10 +76,10 @@ void ReleaseHandlers() {
 
 // Takes a slot for `path`: -1 when the table is full or the path too long.
 int TakeSlot(const std::string& path) {
-  g_owner = ::getpid();
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kMaxScratchFiles; ++i) {
     if (g_slots[i].used) continue;
+    g_slots[i].owner = ::getpid();
     std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
     g_slots[i].used = 1;
     HoldHandlers();
@@ -212,9 +212,9 @@ int RemoveStaleScratchFiles(const std::string& folder) {
 }
 
 void RemoveOwnScratchFiles() {
-  if (g_owner != ::getpid()) return;
+  const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
-    if (!slot.used) continue;
+    if (!slot.used || slot.owner != self) continue;
     ::unlink(slot.path);
     slot.used = 0;
   }
