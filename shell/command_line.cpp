@@ -34,7 +34,8 @@ void PrintUsage(std::FILE* out) {
                "%%1 to %%9.\n"
                "-h (also -?, /? and --help) shows this help, -V (--version) the version.\n"
                "Drives: QX_DRIVE_A to QX_DRIVE_Z name the host folder of each drive letter\n"
-               "(none set: C: is /). See qx(1).\n");
+               "(none set: C: is /). See qx(1); qxd(5) tells how to write a directory's\n"
+               "documentation file.\n");
 }
 
 bool IsSwitchR(std::string_view arg) { return arg == "/R" || arg == "/r"; }
