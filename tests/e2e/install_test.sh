@@ -68,6 +68,13 @@ status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "qx ended with status $status"
 e2e_wait_until screen_has "qx: set up QX.BAT and QX_PGM.EXE in $HOME/.local/share/qx (Q:\\)"
 
+# A folder that is not there is named as the user gave it (it used to be
+# upper-cased: /TMP/...).
+e2e_start "qx '$E2E_TMP/Missing'"
+e2e_wait_for "Cannot enter $E2E_TMP/Missing"
+e2e_keys Escape
+[ "$(e2e_wait_exit)" = 0 ] || e2e_fail "qx on a missing folder did not end with status 0"
+
 # The first install removed, another one's qx: the link that led into it is
 # pointed at the new qx_pgm (it used to fail with "File already exists"), and
 # the documentation file it indexes is named as the menu ends.
