@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/line_parser.h"
+
 namespace {
 
 // Ignores SIGINT and SIGQUIT for its lifetime, as a shell does while it waits.
@@ -39,6 +41,24 @@ class IgnoreInterrupts {
 };
 
 }  // namespace
+
+std::vector<std::string> HostArguments(std::string_view word, std::string_view tail) {
+  std::vector<std::string> args{std::string(word)};
+  size_t i = 0;
+  while (true) {
+    while (i < tail.size() && IsBlank(tail[i])) ++i;
+    if (i == tail.size()) return args;
+    std::string arg;
+    bool quoted = false;
+    for (; i < tail.size() && (quoted || !IsBlank(tail[i])); ++i) {
+      if (tail[i] == '"')
+        quoted = !quoted;
+      else
+        arg += tail[i];
+    }
+    args.push_back(std::move(arg));
+  }
+}
 
 void ReportExecFailure(int fd) {
   int failure = errno;

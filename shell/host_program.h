@@ -3,9 +3,18 @@
 #define QX_SHELL_HOST_PROGRAM_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/interpreter.h"
+
+/// The argument vector of a host program started as `word` with `tail`:
+/// `word`, then the tail split at blanks and tabs, where text between double
+/// quotes is one argument with the quotes dropped ("a b" is a b; "" is an
+/// empty argument; a quote left open runs to the end). A backslash is an
+/// ordinary character, as in DOS paths. DOS programs never come here: they
+/// get their tail byte for byte.
+std::vector<std::string> HostArguments(std::string_view word, std::string_view tail);
 
 /// Runs the host file `host_path` with `args` as its argument vector (args[0]
 /// first), directly, never through a shell, with the working directory and

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "host/dos_paths.h"
+#include "shell/host_program.h"
 #include "shell/messages.h"
 #include "shell/redirection.h"
 
@@ -298,7 +299,7 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
         found = host_->FindCommand(word.word);
         if (found.kind != Command::Kind::kHostProgram) break;
       }
-      ProgramLaunch launch{found, ArgumentsOf(word.word, word.tail), -1, -1};
+      ProgramLaunch launch{found, HostArguments(word.word, word.tail), -1, -1};
       launch.input = end == i ? stream_in(end) : inputs[end].fd;
       bool last = end + 1 == stages.size();
       bool redirected = outputs[end].fd >= 0 || outputs[end].console;
@@ -403,9 +404,9 @@ void Interpreter::RunExternal(std::string_view word, std::string_view tail, bool
       break;
     case Command::Kind::kHostProgram:
       if (streams.input < 0 && streams.output < 0) {
-        HandleEnd(host_->RunProgram(command, ArgumentsOf(word, tail)), command);
+        HandleEnd(host_->RunProgram(command, HostArguments(word, tail)), command);
       } else {
-        RunHostGroup({ProgramLaunch{command, ArgumentsOf(word, tail), streams.input,
+        RunHostGroup({ProgramLaunch{command, HostArguments(word, tail), streams.input,
                                     streams.output}});
       }
       break;

@@ -41,7 +41,7 @@ screen_has() { e2e_screen -J | grep -qF -- "$1"; }
 
 tools="$E2E_TMP/my tools"
 mkdir -p "$tools" "$E2E_TMP/home"
-printf '#!/bin/sh\necho "HELLO from $0 with $*"\n' > "$tools/hello.exe"
+printf '#!/bin/sh\nprintf "HELLO from $0 with"; printf " [%%s]" "$@"; echo\n' > "$tools/hello.exe"
 chmod 755 "$tools/hello.exe"
 
 e2e_no_drives
@@ -57,9 +57,10 @@ e2e_wait_for "HELLO"
 
 e2e_keys Enter
 e2e_wait_for "Run HELLO       Paramenters?"
-e2e_text "new user"
+# Quoted text typed at the prompt is one argument, without its quotes.
+e2e_text '"new user" again'
 e2e_keys Enter
-e2e_wait_for "with new user"
+e2e_wait_for "with [new user] [again]"
 e2e_wait_for "Press any key to continue . . ."
 e2e_keys Space
 e2e_wait_for "Esc=exit, Arrows=change pgm"
@@ -67,6 +68,11 @@ e2e_keys Escape
 status=$(e2e_wait_exit)
 [ "$status" = 0 ] || e2e_fail "qx ended with status $status"
 e2e_wait_until screen_has "qx: set up QX.BAT and QX_PGM.EXE in $HOME/.local/share/qx (Q:\\)"
+
+# So is quoted text in a batch line.
+printf '@ECHO OFF\r\nHELLO "in a batch" line\r\n' > "$tools/RUNHELLO.BAT"
+said=$(cd "$tools" && qx --batch RUNHELLO.BAT)
+[[ $said == *"with [in a batch] [line]" ]] || e2e_fail "the batch line's program got: $said"
 
 # A folder that is not there is named as the user gave it (it used to be
 # upper-cased: /TMP/...).
