@@ -10,20 +10,21 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # A PATH of the host's programs without nasm, and a nasm that comes later (a
 # stand-in that writes the file it is asked for, so no real one is needed).
 mkdir -p "$E2E_TMP/bin" "$E2E_TMP/late"
-for program in /usr/bin/* /bin/*; do
+for program in /usr/local/bin/* /usr/bin/* /bin/*; do
   name=${program##*/}
   [ "$name" = nasm ] || [ -e "$E2E_TMP/bin/$name" ] || ln -s "$program" "$E2E_TMP/bin/$name"
 done
 printf '#!/bin/sh\nwhile [ "$1" != -o ]; do shift; done\nprintf "\\303" > "$2"\n' > "$E2E_TMP/late/nasm"
 chmod 755 "$E2E_TMP/late/nasm"
 
+cmake=$(command -v cmake)
 build="$E2E_TMP/build"
 dos_program="$build/demo-dos/OLDGAME.COM"
-PATH="$E2E_TMP/bin" cmake -S "$source_dir" -B "$build" -DQX_TESTS=OFF >/dev/null ||
+PATH="$E2E_TMP/bin" "$cmake" -S "$source_dir" -B "$build" -DQX_TESTS=OFF >/dev/null ||
   e2e_fail "the configure failed"
-PATH="$E2E_TMP/bin" cmake --build "$build" --target qx_demo_dos >/dev/null || e2e_fail "the build failed"
+PATH="$E2E_TMP/bin" "$cmake" --build "$build" --target qx_demo_dos >/dev/null || e2e_fail "the build failed"
 [ ! -e "$dos_program" ] || e2e_fail "OLDGAME.COM was made without nasm"
-PATH="$E2E_TMP/late:$E2E_TMP/bin" cmake --build "$build" --target qx_demo_dos >/dev/null ||
+PATH="$E2E_TMP/late:$E2E_TMP/bin" "$cmake" --build "$build" --target qx_demo_dos >/dev/null ||
   e2e_fail "the build with nasm failed"
 [ -s "$dos_program" ] || e2e_fail "nasm installed after the first build was not used by the next"
 
