@@ -11,30 +11,6 @@
 
 namespace {
 
-TEST(ShellHostProgram, ArgumentsFromTheTail) {
-  using Args = std::vector<std::string>;
-  struct Case {
-    const char* tail;
-    Args args;  // after the program's own name
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"  a  b\tc  ", {"a", "b", "c"}},
-      {"\"a b\"", {"a b"}},
-      {"x \"a  b\" y", {"x", "a  b", "y"}},
-      {"pre\"fix tail\"end next", {"prefix tailend", "next"}},
-      {"\"\" \"\"", {"", ""}},
-      {"\"open to the end  ", {"open to the end  "}},
-      {"\"C:\\MY DIR\\\" b", {"C:\\MY DIR\\", "b"}},
-      {"'x y' $HOME;ls", {"'x", "y'", "$HOME;ls"}},
-  };
-  for (const Case& c : cases) {
-    Args expected{"show"};
-    expected.insert(expected.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(HostArguments("show", c.tail), expected) << c.tail;
-  }
-}
-
 TEST(ShellHostProgram, ArgumentsWorkingDirectoryAndEnvironment) {
   TempDir dir;
   dir.Write("work/.keep", "");
@@ -113,6 +89,30 @@ TEST(ShellHostProgram, PipeStagesRunAtOnce) {
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_FALSE(ends[0].started);
   EXPECT_TRUE(ends[1].started);  // it saw the end of its input, not a hang
+}
+
+TEST(ShellHostProgram, ArgumentsFromTheTail) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    const char* tail;
+    Args args;  // after the program's own name
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"  a  b\tc  ", {"a", "b", "c"}},
+      {"\"a b\"", {"a b"}},
+      {"x \"a  b\" y", {"x", "a  b", "y"}},
+      {"pre\"fix tail\"end next", {"prefix tailend", "next"}},
+      {"\"\" \"\"", {"", ""}},
+      {"\"open to the end  ", {"open to the end  "}},
+      {"\"C:\\MY DIR\\\" b", {"C:\\MY DIR\\", "b"}},
+      {"'x y' $HOME;ls", {"'x", "y'", "$HOME;ls"}},
+  };
+  for (const Case& c : cases) {
+    Args expected{"show"};
+    expected.insert(expected.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(HostArguments("show", c.tail), expected) << c.tail;
+  }
 }
 
 }  // namespace
