@@ -148,7 +148,8 @@ int RunQx(int argc, char** argv) {
 
   std::string error;
   std::string home_dir;
-  bool have_home = ChooseHomeDir(&home_dir, &error);
+  bool have_home =
+      ChooseHomeDir(&home_dir, &error, batch_mode ? HomeUse::kBatch : HomeUse::kMenu);
   if (!have_home && !batch_mode) {
     ReportError(error);
     return 1;
@@ -175,7 +176,8 @@ int RunQx(int argc, char** argv) {
       ReportError(error);
       return 1;
     }
-    home_notice = made;
+    // A session folder is qx's own business, made afresh for each run.
+    if (!HomeIsSession()) home_notice = made;
     if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", &batch, &error)) {
       if (!home_notice.empty()) ReportError(home_notice);
       ReportError(error);

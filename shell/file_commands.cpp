@@ -18,6 +18,7 @@
 #include "host/dos_channels.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
+#include "host/replace_file.h"
 #include "host/dos_search.h"
 #include "host/dos_files.h"
 #include "shell/builtins.h"
@@ -156,14 +157,11 @@ class CopyTarget {
       return DosError::kPermissionDenied;
     size_t slash = host_path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-      temp_ = folder + "/.qx-copy-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
-        temp_.clear();
-        return DosErrorFromErrno(errno);
-      }
-    }
+    // A scratch file of our own (host/replace_file.h): a signal that ends
+    // qx removes it, and one a killed qx left goes when the folder is next
+    // written.
+    if (DosError made = scratch_.Create(folder, "copy"); made != DosError::kNone) return made;
+    fd_ = scratch_.fd();
     if (existed) (void)::fchmod(fd_, old.st_mode & 07777);
     path_ = std::move(host_path);
     return DosError::kNone;
@@ -181,25 +179,20 @@ class CopyTarget {
 
   // Puts the file in place; on any failure it is removed and the old one kept.
   DosError Finish() {
-    if (error_ == DosError::kNone && ::close(fd_) != 0) error_ = DosErrorFromErrno(errno);
-    fd_ = -1;
-    if (error_ == DosError::kNone && ::rename(temp_.c_str(), path_.c_str()) != 0)
-      error_ = DosErrorFromErrno(errno);
-    if (error_ == DosError::kNone) temp_.clear();
+    if (error_ == DosError::kNone) error_ = scratch_.PutInPlace(path_);
     Abandon();
     return error_;
   }
 
   void Abandon() {
-    if (fd_ >= 0) ::close(fd_);
+    scratch_.Remove();
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
   }
 
  private:
-  int fd_ = -1;
-  std::string temp_, path_;
+  ScratchFile scratch_;
+  int fd_ = -1;  // scratch_'s
+  std::string path_;
   DosError error_ = DosError::kNone;
 };
 
