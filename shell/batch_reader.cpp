@@ -125,7 +125,7 @@ std::string_view BatchFileReader::BytesAt(int64_t position, bool* failed) {
   if (window_start_ >= 0 && position >= window_start_ &&
       position < window_start_ + static_cast<int64_t>(window_.size()))
     return std::string_view(window_).substr(static_cast<size_t>(position - window_start_));
-  window_.resize(trusted_ ? kWindow : kChunk);
+  window_.resize(trusted_ || bulk_ ? kWindow : kChunk);
   ssize_t got = ReadAt(fd_, window_.data(), window_.size(), position);
   if (got < 0) {
     *failed = true;
@@ -180,26 +180,31 @@ ReadResult BatchFileReader::ReadNext(std::string* line) {
 
 ReadResult BatchFileReader::GotoLabel(std::string_view label) {
   if (!Refresh()) return ReadResult::kMissing;
-  // A file that is still changing is searched as it is, line by line.
-  if (!trusted_) return LineReader::GotoLabel(label);
+  std::string wanted = UpperDos(label);
   if (!labels_built_) {
-    // One pass over the whole file, up to its end or Ctrl-Z, keeping where
-    // each label's first line ends.
+    // One pass from the top, up to the end or a Ctrl-Z, in large reads (no
+    // program runs during a GOTO): over a settled file all of it, keeping
+    // where each label's first line ends; over one still changing up to the
+    // label only, as nothing read of it is kept.
+    labels_.clear();
+    bulk_ = true;
     int64_t position = 0;
     std::string raw;
-    for (;;) {
-      ReadResult read = ParseLine(&position, &raw);
-      if (read == ReadResult::kMissing) {
-        Forget();
-        return read;
-      }
-      if (read == ReadResult::kEnd) break;
-      if (std::optional<std::string_view> held = BatchLabel(raw))
-        labels_.try_emplace(UpperDos(*held), position);
+    ReadResult read;
+    while ((read = ParseLine(&position, &raw)) == ReadResult::kLine) {
+      std::optional<std::string_view> held = BatchLabel(raw);
+      if (!held) continue;
+      auto [at, added] = labels_.try_emplace(UpperDos(*held), position);
+      if (!trusted_ && added && at->first == wanted) break;
     }
-    labels_built_ = true;
+    bulk_ = false;
+    if (read == ReadResult::kMissing) {
+      Forget();
+      return read;
+    }
+    labels_built_ = trusted_;
   }
-  auto found = labels_.find(UpperDos(label));
+  auto found = labels_.find(wanted);
   if (found == labels_.end()) return ReadResult::kEnd;
   offset_ = found->second;
   return ReadResult::kLine;

@@ -108,6 +108,7 @@ class BatchFileReader : public LineReader {
   bool trusted_ = false;  // unchanged since long enough: the window holds
   std::string window_;
   int64_t window_start_ = -1;
+  bool bulk_ = false;  // a GOTO's pass: large reads even of a changing file
   // The labels (upper-cased) and the offset after each one's line, first
   // occurrences only, while labels_built_.
   std::unordered_map<std::string, int64_t> labels_;
