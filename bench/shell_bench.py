@@ -27,14 +27,25 @@ DIR_FILES = 100000
 FOR_FILES = 20000
 
 
-def write_batch(path, lines):
+def write_if_changed(path, text):
+    """Writes the file only when its text differs, so that a file left by an
+    earlier run keeps its times and counts as settled."""
+    try:
+        with open(path, newline="") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
     with open(path, "w", newline="") as f:
-        f.write("".join(line + "\r\n" for line in lines))
+        f.write(text)
+
+
+def write_batch(path, lines):
+    write_if_changed(path, "".join(line + "\r\n" for line in lines))
 
 
 def write_script(path, lines):
-    with open(path, "w") as f:
-        f.write("".join(line + "\n" for line in lines))
+    write_if_changed(path, "".join(line + "\n" for line in lines))
 
 
 def make_files(folder, count):
@@ -93,6 +104,12 @@ def prepare(work):
                  ['for f in %s/*.dat; do echo "$f"; done' % os.path.join(drive, "FOR")])
     make_files(os.path.join(drive, "DIR"), DIR_FILES)
     make_files(os.path.join(drive, "FOR"), FOR_FILES)
+    # A batch file is read from what was read of it only once it has been
+    # unchanged for 3 s (and a folder's names are kept once unchanged for 2):
+    # the runs start after that, as on any batch file but one just written.
+    newest = max(os.stat(os.path.join(drive, name)).st_ctime
+                 for name in os.listdir(drive))
+    time.sleep(max(0.0, newest + 3.5 - time.time()))
     return drive
 
 
@@ -152,8 +169,19 @@ def run(work, build, out_path, rounds):
     def ours(batch):
         return [qx, "--batch", "C:\\" + batch]
 
+    # The loop once more in a batch file written just before each run, as the
+    # menu writes QX.BAT: read afresh for every line.
+    with open(os.path.join(drive, "LOOP.BAT"), newline="") as f:
+        loop_text = f.read()
+
+    def rewrite_fresh():
+        with open(os.path.join(drive, "FRESH.BAT"), "w", newline="") as f:
+            f.write(loop_text)
+
+    rewrite_fresh()
     workloads = [
         ("loop", ours("LOOP.BAT"), dash and [dash, "loop.sh"], None),
+        ("loop_fresh", ours("FRESH.BAT"), dash and [dash, "loop.sh"], None),
         ("straight", ours("STRAIGHT.BAT"), dash and [dash, "straight.sh"], None),
         ("dirb", ours("DIRB.BAT"), ls and [ls, "-1", os.path.join(drive, "DIR")], None),
         ("for", ours("FOR.BAT"), dash and [dash, "for.sh"], None),
@@ -176,6 +204,8 @@ def run(work, build, out_path, rounds):
         if peer:
             timed(peer, drive, peer_env, out)
         for _ in range(rounds if name != "goto" or not peer else max(3, rounds // 2)):
+            if name == "loop_fresh":
+                rewrite_fresh()
             t = timed(mine, drive, env, out)
             entry["ours_s"].append(t)
             if not peer:

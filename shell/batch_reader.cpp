@@ -174,11 +174,16 @@ ReadResult BatchFileReader::ParseLine(int64_t* position, std::string* line) {
 
 ReadResult BatchFileReader::ReadNext(std::string* line) {
   line->clear();
-  if (!Refresh()) return ReadResult::kMissing;
+  // Right after a GOTO, which looked at the file, nothing can have run that
+  // changed it.
+  bool just_checked = after_goto_ && trusted_;
+  after_goto_ = false;
+  if (!just_checked && !Refresh()) return ReadResult::kMissing;
   return ParseLine(&offset_, line);
 }
 
 ReadResult BatchFileReader::GotoLabel(std::string_view label) {
+  after_goto_ = false;
   if (!Refresh()) return ReadResult::kMissing;
   std::string wanted = UpperDos(label);
   if (!labels_built_) {
@@ -207,5 +212,6 @@ ReadResult BatchFileReader::GotoLabel(std::string_view label) {
   auto found = labels_.find(wanted);
   if (found == labels_.end()) return ReadResult::kEnd;
   offset_ = found->second;
+  after_goto_ = true;
   return ReadResult::kLine;
 }

@@ -109,6 +109,7 @@ class BatchFileReader : public LineReader {
   std::string window_;
   int64_t window_start_ = -1;
   bool bulk_ = false;  // a GOTO's pass: large reads even of a changing file
+  bool after_goto_ = false;  // the last call was a GOTO that found its label
   // The labels (upper-cased) and the offset after each one's line, first
   // occurrences only, while labels_built_.
   std::unordered_map<std::string, int64_t> labels_;
