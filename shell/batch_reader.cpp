@@ -21,6 +21,12 @@ namespace {
 constexpr size_t kChunk = 512;
 constexpr size_t kWindow = 65536;
 
+// The batch files kept open at once. CALL nests up to a thousand of them,
+// which must not use up the process's descriptors: a reader beyond these
+// opens its file for each line and closes it again.
+constexpr int kMaxKeptOpen = 16;
+int g_kept_open = 0;
+
 // Reads up to `size` bytes at `offset`; 0 at the end, -1 on a failure.
 ssize_t ReadAt(int fd, char* buffer, size_t size, int64_t offset) {
   for (;;) {
@@ -67,7 +73,10 @@ BatchFileReader::BatchFileReader(std::string host_path, int64_t offset)
 BatchFileReader::~BatchFileReader() { Forget(); }
 
 void BatchFileReader::Forget() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    if (!transient_) --g_kept_open;
+  }
   fd_ = -1;
   read_under_ = {};
   trusted_ = false;
@@ -99,7 +108,10 @@ bool BatchFileReader::Refresh() {
     // known by what the open file itself says.
     Forget();
     fd_ = ::open(host_path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0 || ::fstat(fd_, &now) != 0) {
+    if (fd_ < 0) return false;
+    transient_ = g_kept_open >= kMaxKeptOpen;
+    if (!transient_) ++g_kept_open;
+    if (::fstat(fd_, &now) != 0) {
       Forget();
       return false;
     }
@@ -179,7 +191,9 @@ ReadResult BatchFileReader::ReadNext(std::string* line) {
   bool just_checked = after_goto_ && trusted_;
   after_goto_ = false;
   if (!just_checked && !Refresh()) return ReadResult::kMissing;
-  return ParseLine(&offset_, line);
+  ReadResult read = ParseLine(&offset_, line);
+  if (transient_) Forget();
+  return read;
 }
 
 ReadResult BatchFileReader::GotoLabel(std::string_view label) {
@@ -210,8 +224,9 @@ ReadResult BatchFileReader::GotoLabel(std::string_view label) {
     labels_built_ = trusted_;
   }
   auto found = labels_.find(wanted);
-  if (found == labels_.end()) return ReadResult::kEnd;
-  offset_ = found->second;
-  after_goto_ = true;
-  return ReadResult::kLine;
+  bool there = found != labels_.end();
+  if (there) offset_ = found->second;
+  if (transient_) Forget();
+  after_goto_ = there;
+  return there ? ReadResult::kLine : ReadResult::kEnd;
 }

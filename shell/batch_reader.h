@@ -53,7 +53,9 @@ std::optional<std::string_view> BatchLabel(std::string_view line);
 /// write from the next, is read afresh for every line, as is any file on
 /// which the status differs; a file replaced under the same name is opened
 /// anew. GOTO looks its label up in an index of the file's labels, built by
-/// one pass and kept while the file is unchanged.
+/// one pass and kept while the file is unchanged. Only the first 16 readers
+/// alive at once keep their files open; one beyond (CALLs nested deeper)
+/// opens its file for each line.
 ///
 /// A line ends at CR LF, at a lone LF (batch files written on the host) or at
 /// a lone CR; the offset moves past the line end. A Ctrl-Z (26) ends the file
@@ -104,6 +106,7 @@ class BatchFileReader : public LineReader {
   int64_t offset_ = 0;
   int64_t settle_ns_ = 3'000'000'000;
   int fd_ = -1;
+  bool transient_ = false;  // fd_ is closed after each line (too many open)
   Identity read_under_;  // the open file's status when its bytes were read
   bool trusted_ = false;  // unchanged since long enough: the window holds
   std::string window_;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "tests/support/test_support.h"
 
@@ -253,6 +254,42 @@ TEST(ShellBatchReader, GotoLabelSeesTheFileAsItIsNow) {
     std::filesystem::remove(dir.path() / "QX.BAT");
     EXPECT_EQ(reader.GotoLabel("C"), ReadResult::kMissing) << road.name;
   }
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// CALL nests up to a thousand batch files: only the first few readers keep
+// their files open, and the others read theirs just as well.
+TEST(ShellBatchReader, ManyReadersAtOnceKeepFewFilesOpen) {
+  TempDir dir;
+  std::vector<std::unique_ptr<BatchFileReader>> readers;
+  size_t before = OpenDescriptors();
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "B" + std::to_string(i) + ".BAT";
+    dir.Write(name, "ONE\r\n:L\r\nTWO\r\n");
+    readers.push_back(std::make_unique<BatchFileReader>((dir.path() / name).string()));
+    readers.back()->set_settle_ns(0);
+    std::string line;
+    ASSERT_EQ(readers.back()->ReadNext(&line), ReadResult::kLine);
+  }
+  EXPECT_LE(OpenDescriptors(), before + 16);
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    std::string name = "B" + std::to_string(i) + ".BAT";
+    dir.Write("NEW.BAT", "ONE\r\n:L\r\nNEW " + std::to_string(i) + "\r\n");
+    std::filesystem::rename(dir.path() / "NEW.BAT", dir.path() / name);
+    std::string line;
+    ASSERT_EQ(readers[i]->GotoLabel("L"), ReadResult::kLine);
+    ASSERT_EQ(readers[i]->ReadNext(&line), ReadResult::kLine);
+    EXPECT_EQ(line, "NEW " + std::to_string(i));
+  }
+  readers.clear();
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
