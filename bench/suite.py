@@ -232,7 +232,8 @@ def shell_rows(t, shell_path, notes):
     for key, label, target in rows:
         run = shell.get(key, {})
         r = run.get("ratio")
-        t.add(label, fmt(r), "<= %.2f" % target if target else "context",
+        t.add(label, fmt(r, 2 if r is None or r >= 0.1 else 4),
+              "<= %.2f" % target if target else "context",
               None if r is None or target is None else r <= target,
               "ours %s, %s %s; medians of %s rounds" % (
                   ms(run["ours_median_s"] * 1000) if "ours_median_s" in run else "n/a",
