@@ -117,19 +117,17 @@ bool BatchFileReader::Refresh() {
     }
     state = IdentityOf(now);
   }
-  // The bytes read from here on are the file in this state. Its times tell
-  // it from a later state only once the clock has moved on past them by more
-  // than the file system's time step, so a file changed a moment ago is read
-  // afresh for every line until it has settled.
-  bool settled = std::max(state.modified_ns, state.changed_ns) < NowNs() - settle_ns_;
-  if (!(trusted_ && settled && state == read_under_)) {
-    window_.clear();
-    window_start_ = -1;
-    labels_.clear();
-    labels_built_ = false;
-  }
+  // What was read before may be out of date: the bytes read from here on
+  // are the file in this state. Its times tell it from a later state only
+  // once the clock has moved on past them by more than the file system's
+  // time step, so a file changed a moment ago is read afresh for every line
+  // until it has settled.
+  window_.clear();
+  window_start_ = -1;
+  labels_.clear();
+  labels_built_ = false;
   read_under_ = state;
-  trusted_ = settled;
+  trusted_ = std::max(state.modified_ns, state.changed_ns) < NowNs() - settle_ns_;
   return true;
 }
 
