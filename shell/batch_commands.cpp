@@ -197,7 +197,7 @@ void RunFor(BatchSession& session, const CommandWord& command) {
       continue;
     }
     std::vector<DosDirEntry> found;
-    if (FindMatching(item, false, &found) != DosError::kNone) continue;
+    if (FindMatchingNames(item, false, &found) != DosError::kNone) continue;
     for (const DosDirEntry& entry : found)
       items.push_back(std::string(SplitAtName(item).folder) + entry.dos_name);
   }

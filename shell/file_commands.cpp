@@ -526,11 +526,11 @@ void RunDir(BatchSession& session, const CommandWord& command) {
     return;
   }
   std::vector<DosDirEntry> found;
-  if (FindMatching(pattern, true, &found) != DosError::kNone) {
+  bool bare = params.Has("/B");
+  if ((bare ? FindMatchingNames : FindMatching)(pattern, true, &found) != DosError::kNone) {
     session.Message(kPathNotFoundText);
     return;
   }
-  bool bare = params.Has("/B");
   if (bare) {
     if (found.empty()) session.Message(kFileNotFoundText);
     for (const DosDirEntry& entry : found) session.OutLine(entry.dos_name);

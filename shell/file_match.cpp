@@ -18,11 +18,16 @@ std::string FolderToList(std::string_view folder) {
   return std::string(folder);
 }
 
-DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosDirEntry>* out) {
+namespace {
+
+using FolderLister = DosError (*)(std::string_view, std::vector<DosDirEntry>*);
+
+DosError FindIn(FolderLister list, std::string_view path, bool with_folders,
+                std::vector<DosDirEntry>* out) {
   out->clear();
   NameAndFolder split = SplitAtName(path);
   std::vector<DosDirEntry> entries;
-  DosError listed = ListDosDirectory(FolderToList(split.folder), &entries);
+  DosError listed = list(FolderToList(split.folder), &entries);
   if (listed != DosError::kNone) return listed;
   std::string pattern = UpperDos(split.name);
   for (DosDirEntry& entry : entries) {
@@ -36,11 +41,22 @@ DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosD
   return DosError::kNone;
 }
 
+}  // namespace
+
+DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosDirEntry>* out) {
+  return FindIn(ListDosDirectory, path, with_folders, out);
+}
+
+DosError FindMatchingNames(std::string_view path, bool with_folders,
+                           std::vector<DosDirEntry>* out) {
+  return FindIn(ListDosNames, path, with_folders, out);
+}
+
 bool IsFolder(std::string_view path) {
   ResolvedPath resolved;
   if (ResolveDosPath(path, &resolved) != DosError::kNone || !resolved.exists) return false;
   std::vector<DosDirEntry> probe;
-  return ListDosDirectory(path, &probe) == DosError::kNone;
+  return ListDosNames(path, &probe) == DosError::kNone;
 }
 
 namespace {

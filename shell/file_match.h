@@ -29,6 +29,10 @@ std::string FolderToList(std::string_view folder);
 /// there; an empty list when nothing matches.
 [[nodiscard]] DosError FindMatching(std::string_view path, bool with_folders,
                                     std::vector<DosDirEntry>* out);
+/// FindMatching by name only (ListDosNames): the entries have their names
+/// and whether each is a folder, nothing else.
+[[nodiscard]] DosError FindMatchingNames(std::string_view path, bool with_folders,
+                                         std::vector<DosDirEntry>* out);
 
 /// True when `path` names a folder that exists (the root of a drive too).
 bool IsFolder(std::string_view path);

@@ -536,35 +536,20 @@ void Interpreter::SetVariable(std::string_view name, std::string_view value) {
 }
 
 void Interpreter::Goto(std::string_view label) {
-  LineReader& reader = *stack_.back().reader;
-  reader.Rewind();
-  for (;;) {
-    std::string raw;
-    ReadResult read = reader.ReadNext(&raw);
-    if (read == ReadResult::kMissing) {
-      WriteLine(kBatchMissing);
-      exited_ = true;
-      return;
-    }
-    if (read == ReadResult::kEnd) {
-      // A missing label ends the batch file that looked for it; a batch
-      // file that CALLed it goes on.
-      WriteLine(kLabelNotFound);
-      echo_ = stack_.back().caller_echo;
-      stack_.pop_back();
-      line_ended_ = true;
-      return;
-    }
-    std::string_view line = TrimBlanks(raw);
-    if (line.empty() || line.front() != ':') continue;
-    line.remove_prefix(1);
-    size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    if (EqualsCaseBlind(line.substr(0, end), label)) {
-      line_ended_ = true;
-      return;
-    }
+  ReadResult read = stack_.back().reader->GotoLabel(label);
+  if (read == ReadResult::kMissing) {
+    WriteLine(kBatchMissing);
+    exited_ = true;
+    return;
   }
+  if (read == ReadResult::kEnd) {
+    // A missing label ends the batch file that looked for it; a batch
+    // file that CALLed it goes on.
+    WriteLine(kLabelNotFound);
+    echo_ = stack_.back().caller_echo;
+    stack_.pop_back();
+  }
+  line_ended_ = true;
 }
 
 void Interpreter::Shift() {

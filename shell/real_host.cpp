@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "host/dos_paths.h"
 #include "host/tty.h"
@@ -12,9 +13,29 @@
 #include "shell/dosbox_run.h"
 #include "shell/host_program.h"
 
+namespace {
+
+// Output to a file or pipe waits in the buffer no longer than this after the
+// last flush, so a pipe's reader sees a slow batch's lines as they come.
+constexpr int64_t kFlushAfterNs = 50'000'000;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
 void RealShellHost::Write(std::string_view text) {
+  if (terminal_ < 0) terminal_ = ::isatty(STDOUT_FILENO) ? 1 : 0;
   std::fwrite(text.data(), 1, text.size(), stdout);
+  if (terminal_ == 1 || MonotonicNs() - flushed_ns_ > kFlushAfterNs) Flush();
+}
+
+void RealShellHost::Flush() {
   std::fflush(stdout);
+  flushed_ns_ = MonotonicNs();
 }
 
 void RealShellHost::ClearScreen() {
@@ -22,7 +43,7 @@ void RealShellHost::ClearScreen() {
 }
 
 int RealShellHost::WaitKey() {
-  std::fflush(stdout);
+  Flush();
   return ReadOneKey();
 }
 
@@ -58,11 +79,13 @@ void EnterCurrentDirectory() {
 }  // namespace
 
 ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<std::string>& args) {
+  Flush();
   EnterCurrentDirectory();
   return RunHostProgram(program.host_path, ArgvOf(program, args));
 }
 
 std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaunch>& launches) {
+  Flush();
   EnterCurrentDirectory();
   std::vector<HostLaunch> host;
   for (const ProgramLaunch& launch : launches)
@@ -79,5 +102,6 @@ void RealShellHost::SetVariable(const std::string& name, const std::string* valu
 }
 
 ProgramEnd RealShellHost::RunDosProgram(const Command& program, std::string_view parameters) {
+  Flush();
   return ::RunDosProgram(program, parameters, [this](std::string_view text) { Write(text); });
 }
