@@ -144,7 +144,8 @@ void RunSet(BatchSession& session, const CommandWord& command) {
     session.Message(kSyntaxError);
     return;
   }
-  session.SetVariable(tail.substr(0, equals), tail.substr(equals + 1));
+  if (!session.SetVariable(tail.substr(0, equals), tail.substr(equals + 1)))
+    session.Message(kOutOfEnvironmentSpace);
 }
 
 void RunFor(BatchSession& session, const CommandWord& command) {

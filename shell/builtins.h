@@ -34,8 +34,9 @@ class BatchSession {
 
   virtual const Environment& environment() const = 0;
   /// Sets a variable (an empty value removes it), for the batch and for the
-  /// programs it starts.
-  virtual void SetVariable(std::string_view name, std::string_view value) = 0;
+  /// programs it starts. False, with nothing changed, when the environment
+  /// has no room for it.
+  virtual bool SetVariable(std::string_view name, std::string_view value) = 0;
 
   virtual int errorlevel() const = 0;
   virtual bool echo() const = 0;

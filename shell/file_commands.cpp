@@ -151,9 +151,9 @@ class CopyTarget {
       if (real != nullptr) host_path = real;
       std::free(real);
     }
+    DosError allowed = CheckChange(host_path, FileChange::kReplace);
+    if (allowed != DosError::kNone) return allowed;
     existed = ::stat(host_path.c_str(), &old) == 0;
-    if (existed && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0))
-      return DosError::kPermissionDenied;
     size_t slash = host_path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
     for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -453,6 +453,13 @@ void RunDel(BatchSession& session, const CommandWord& command) {
     session.Message(kFileNotFoundText);
     return;
   }
+  // A read-only folder keeps every file.
+  ResolvedPath folder;
+  if (ResolveDosPath(FolderToList(split.folder), &folder) != DosError::kNone ||
+      IsReadOnlyFolder(folder.host_path)) {
+    session.Message(kAccessDenied);
+    return;
+  }
   for (const DosDirEntry& entry : found) {
     if ((entry.attr & kAttrReadOnly) != 0) {
       session.Message(kAccessDenied);
@@ -494,6 +501,7 @@ void RunMkdir(BatchSession& session, const CommandWord& command) {
   for (const std::string& path : params.words) {
     ResolvedPath resolved;
     if (ResolveDosPath(path, &resolved) != DosError::kNone || resolved.exists ||
+        CheckChange(resolved.host_path, FileChange::kReplace) != DosError::kNone ||
         ::mkdir(resolved.host_path.c_str(), 0777) != 0)
       session.Message(kCannotMakeDirectory);
   }
@@ -510,7 +518,8 @@ void RunRmdir(BatchSession& session, const CommandWord& command) {
                          CurrentDirectory(resolved.drive);
       current = EqualsCaseBlind(here, resolved.dos_path) || resolved.dos_path.size() <= 3;
     }
-    if (current || !resolved.exists || !IsFolder(path) || ::rmdir(resolved.host_path.c_str()) != 0)
+    if (current || !resolved.exists || !IsFolder(path) ||
+        IsReadOnlyFolder(HostFolderOf(resolved.host_path)) || ::rmdir(resolved.host_path.c_str()) != 0)
       session.Message(kCannotRemoveDirectory);
   }
 }

@@ -52,7 +52,9 @@ TEST_P(ShellFiles, Run) {
     else
       drive.Write(name, bytes);
   }
-  for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0444);
+  // A read-only folder keeps its search bit, so that it can still be read.
+  for (const std::string& name : c.read_only)
+    ::chmod(drive.Host(name).c_str(), name.back() == '/' ? 0555 : 0444);
   FakeHost host;
   host.AddCommand("SHOW", Command::Kind::kHostProgram);
   host.AddCommand("SHOUT", Command::Kind::kHostProgram);
@@ -64,7 +66,8 @@ TEST_P(ShellFiles, Run) {
   lines.insert(lines.end(), c.lines.begin(), c.lines.end());
   Interpreter interpreter(&host);
   interpreter.RunLines(std::make_unique<ListReader>(lines), {"T"});
-  for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0644);
+  for (const std::string& name : c.read_only)
+    ::chmod(drive.Host(name).c_str(), name.back() == '/' ? 0755 : 0644);
   EXPECT_EQ(host.output, c.output);
   EXPECT_EQ(Tree(drive.path()), c.after);
 }
@@ -149,6 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "\n" + kAll + "N\n" + kAll + "Y\nInvalid switch - /P\n",
                  {{"K.DAT", "k"}, {"RO.TXT", "r"}, {"SUB/", ""}},
                  {"RO.TXT"}},
+        // A folder without its owner-write bit takes no change: no file made,
+        // replaced or removed in it, no folder made or removed.
+        FileCase{"ReadOnlyFolderCopyInto", {{"A.TXT", "a"}, {"RO/", ""}}, {"COPY A.TXT RO"},
+                 "Access denied\n        0 file(s) copied\n",
+                 {{"A.TXT", "a"}, {"RO/", ""}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderCopyOver", {{"A.TXT", "a"}, {"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"COPY A.TXT RO\\OLD.TXT"}, "Access denied\n        0 file(s) copied\n",
+                 {{"A.TXT", "a"}, {"RO/", ""}, {"RO/OLD.TXT", "o"}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderMd", {{"RO/", ""}}, {"MD RO\\NEW"},
+                 std::string(kCannotMakeDirectory) + "\n", {{"RO/", ""}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderRd", {{"RO/", ""}, {"RO/SUB/", ""}}, {"RD RO\\SUB"},
+                 std::string(kCannotRemoveDirectory) + "\n", {{"RO/", ""}, {"RO/SUB/", ""}},
+                 {"RO/"}},
+        FileCase{"ReadOnlyFolderRedirectionMakingAFile", {{"RO/", ""}}, {"ECHO x > RO\\NEW.TXT"},
+                 std::string(kFileCreationError) + "\n", {{"RO/", ""}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderDelOneFile", {{"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"DEL RO\\OLD.TXT"}, "Access denied\n", {{"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"RO/"}},
+        FileCase{"ReadOnlyFolderDelWildcard", {{"RO/", ""}, {"RO/A.TXT", "a"}, {"RO/B.TXT", "b"}},
+                 {"DEL RO\\*.TXT"}, "Access denied\n",
+                 {{"RO/", ""}, {"RO/A.TXT", "a"}, {"RO/B.TXT", "b"}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderRen", {{"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"REN RO\\OLD.TXT NEW.TXT"}, std::string(kDuplicateFileName) + "\n",
+                 {{"RO/", ""}, {"RO/OLD.TXT", "o"}}, {"RO/"}},
         FileCase{"RenameWildcardsTheDosWay",
                  {{"A.TXT", "a"}, {"B.TXT", "b"}, {"LONG.TXT", "l"}, {"TAKEN.DAT", "t"}},
                  {"REN *.TXT *.BAK", "RENAME LONG.BAK ??X.*", "REN A.BAK TAKEN.DAT",

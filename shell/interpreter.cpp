@@ -526,12 +526,18 @@ int Interpreter::ReadKey() {
   }
 }
 
-void Interpreter::SetVariable(std::string_view name, std::string_view value) {
+bool Interpreter::SetVariable(std::string_view name, std::string_view value) {
+  const std::string* old = env_.Find(name);
+  size_t now = env_.Size();
+  size_t after = now - (old != nullptr ? name.size() + old->size() + 2 : 0) +
+                 (value.empty() ? 0 : name.size() + value.size() + 2);
+  if (after > now && after > env_limit_) return false;
   for (const Environment::Entry& entry : env_.entries())
     if (EqualsCaseBlind(entry.first, name)) host_->SetVariable(entry.first, nullptr);
   env_.Set(name, value);
   if (const std::string* set = env_.Find(UpperDos(name)))
     host_->SetVariable(UpperDos(name), set);
+  return true;
 }
 
 void Interpreter::Goto(std::string_view label) {

@@ -38,6 +38,11 @@ inline constexpr int kTerminatedStatus = 130;
 inline constexpr size_t kMaxBatchNesting = 1000;
 /// The exit status of a batch run ended because its CALLs nested too deep.
 inline constexpr int kNestingTooDeepStatus = 1;
+/// The most bytes (Environment::Size) that SET may add to the environment
+/// the interpreter started with: DOS's largest environment. A SET past it
+/// is refused with "Out of environment space" and changes nothing, so a
+/// batch file that keeps growing a variable cannot take all memory.
+inline constexpr size_t kEnvironmentRoom = 32768;
 
 /// What a command word names once it has been looked up.
 struct Command {
@@ -120,7 +125,7 @@ class Interpreter : private BatchSession {
   /// `env` is the environment the batch starts with (the process's own for
   /// qx); SET changes it, and the host with it.
   explicit Interpreter(ShellHost* host, Environment env = {})
-      : host_(host), env_(std::move(env)) {}
+      : host_(host), env_(std::move(env)), env_limit_(env_.Size() + kEnvironmentRoom) {}
 
   /// Runs the batch file `batch` (a kBatch Command) with `args` as %0, %1,
   /// ... until it, and every batch file it chains to or calls, has ended.
@@ -187,7 +192,7 @@ class Interpreter : private BatchSession {
   void Message(std::string_view line) override;
   void ToConsole(std::string_view text) override { host_->Write(text); }
   int ReadKey() override;
-  void SetVariable(std::string_view name, std::string_view value) override;
+  bool SetVariable(std::string_view name, std::string_view value) override;
   int errorlevel() const override { return last_status_; }
   void SetEcho(bool on) override { echo_ = on; }
   bool InBatch() const override { return !stack_.empty(); }
@@ -202,6 +207,7 @@ class Interpreter : private BatchSession {
 
   ShellHost* host_;
   Environment env_;
+  size_t env_limit_;  // the size SET may not take the environment past
   std::vector<BatchContext> stack_;
   Streams streams_;
   bool echo_ = true;

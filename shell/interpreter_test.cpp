@@ -439,6 +439,21 @@ TEST(ShellVariables, SetChangesTheProgramsEnvironment) {
   EXPECT_EQ(host.output, "Syntax error\n/opt/bin\n");
 }
 
+// SET refuses to grow the environment past its room: the variable keeps its
+// value, the batch goes on, and a smaller SET still fits.
+TEST(ShellVariables, SetPastTheEnvironmentsRoomIsRefused) {
+  FakeHost host;
+  std::vector<std::string> lines = {"@ECHO OFF", "SET A=" + std::string(1024, 'x')};
+  for (int i = 0; i < 6; ++i) lines.push_back("SET A=%A%%A%");
+  lines.insert(lines.end(), {"SET B=1", "ECHO went on"});
+  host.AddBatch("MAIN", lines);
+  Interpreter interpreter(&host);
+  interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"});
+  EXPECT_EQ(host.output, "Out of environment space\nOut of environment space\nwent on\n");
+  EXPECT_EQ(host.variables["A"].size(), 16384u);
+  EXPECT_EQ(host.variables["B"], "1");
+}
+
 // GOTO reads the batch file again from its first byte as it is now: after a
 // program rewrote it, the label is found in the new contents (or not at
 // all). A line of any length is read whole.

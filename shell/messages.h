@@ -30,6 +30,7 @@ inline constexpr std::string_view kCannotRemoveDirectory =
 inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied onto itself";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
+inline constexpr std::string_view kOutOfEnvironmentSpace = "Out of environment space";
 inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host/dos_channels.h"
+#include "host/dos_files.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
@@ -68,8 +69,10 @@ bool OpenRedirection(const Redirection& redirection, OpenedStream* out, std::str
     }
     out->fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC);
   } else {
-    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
-      *message = std::string(kAccessDenied);
+    // A read-only file is "Access denied"; a new file in a read-only folder
+    // cannot be made.
+    if (CheckChange(resolved.host_path, FileChange::kWriteInPlace) != DosError::kNone) {
+      *message = std::string(exists ? kAccessDenied : kFileCreationError);
       return false;
     }
     bool append = redirection.kind == Redirection::Kind::kAppend;
