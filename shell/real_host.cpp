@@ -64,10 +64,8 @@ ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<s
 
 std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaunch>& launches) {
   EnterCurrentDirectory();
-  std::vector<HostLaunch> host;
-  for (const ProgramLaunch& launch : launches)
-    host.push_back({launch.program.host_path, ArgvOf(launch.program, launch.args), launch.input,
-                    launch.output == kPipeToNext ? kHostPipeToNext : launch.output});
+  std::vector<ProgramLaunch> host = launches;
+  for (ProgramLaunch& launch : host) launch.args = ArgvOf(launch.program, launch.args);
   return RunHostPrograms(host);
 }
 
