@@ -160,7 +160,8 @@ TEST_F(QxBatFile, AFailedWriteLeavesTheFileAsItWas) {
     DosError error;
   } cases[] = {
       {"read-only file", true, 0444, 0755, 0, DosError::kPermissionDenied},
-      {"read-only folder", true, 0644, 0555, 0, DosError::kPermissionDenied},
+      // The folder takes no file beside: the records are written in place.
+      {"read-only folder", true, 0644, 0555, 0, DosError::kNone},
       {"read-only folder, no file", false, 0644, 0555, 0, DosError::kPermissionDenied},
       {"full disk part-way", true, 0644, 0755, 1024, DosError::kDiskFull},
       {"full disk, no file", false, 0644, 0755, 1024, DosError::kDiskFull},
@@ -184,7 +185,7 @@ TEST_F(QxBatFile, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(Exists("HOME/QX.BAT"), c.exists);
     if (c.exists) {
-      EXPECT_EQ(dir_.Read("HOME/QX.BAT"), old);
+      EXPECT_EQ(dir_.Read("HOME/QX.BAT"), error == DosError::kNone ? form_ + "tail" : old);
     }
     EXPECT_EQ(Names("HOME"), c.exists ? ".keep QX.BAT" : ".keep");
   }

@@ -17,6 +17,7 @@
 #include "host/dos_paths.h"
 #include "host/process.h"
 #include "host/qx_bat.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -73,24 +74,14 @@ MenuLink CheckMenuLink(const std::string& link, const std::string& menu_program,
 }
 
 // Points the link `link` at `menu_program` in one step: a new link beside
-// it is renamed over it, so QX_PGM.EXE is never missing meanwhile. The new
-// link gets a name no one else has (".qx-link-PID-N"; symlink never replaces
-// a name), so two menus starting at once, or a file of the user's, are safe.
-bool RelinkMenu(const std::string& host_dir, const std::string& link,
-                const std::string& menu_program) {
-  std::string fresh;
-  for (int attempt = 0;; ++attempt) {
-    fresh = host_dir + ".qx-link-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    if (::symlink(menu_program.c_str(), fresh.c_str()) == 0) break;
-    if (errno != EEXIST || attempt == 100) return false;
-  }
-  if (::rename(fresh.c_str(), link.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(fresh.c_str());
-    errno = saved;
-    return false;
-  }
-  return true;
+// it, a scratch file of our own (host/replace_file.h), is renamed over it, so
+// QX_PGM.EXE is never missing meanwhile, two menus starting at once never
+// share one, and no file of the user's is touched.
+DosError RelinkMenu(const std::string& host_dir, const std::string& link,
+                    const std::string& menu_program) {
+  ScratchFile fresh;
+  DosError error = fresh.CreateLink(host_dir, "link", menu_program);
+  return error != DosError::kNone ? error : fresh.PutInPlace(link);
 }
 
 }  // namespace
@@ -210,6 +201,8 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
   std::string host_dir = folder.host_path;
   if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
   const std::string where = host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
+  // What a menu or an interpreter killed part-way left here goes first.
+  RemoveStaleScratchFiles(host_dir);
 
   // QX_PGM.EXE, when qx made it, is a link to the qx_pgm installed beside
   // qx, and is checked at every start: a link into a build folder that has
@@ -236,8 +229,8 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
   if (relink) {
     std::error_code ignored;
     old_target = std::filesystem::read_symlink(exe, ignored).string();
-    if (!RelinkMenu(host_dir, exe, menu_program)) {
-      *error = DosErrorMessage(DosErrorFromErrno(errno), home_dir + "QX_PGM.EXE");
+    if (DosError failed = RelinkMenu(host_dir, exe, menu_program); failed != DosError::kNone) {
+      *error = DosErrorMessage(failed, home_dir + "QX_PGM.EXE");
       return false;
     }
   }
