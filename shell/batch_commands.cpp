@@ -76,7 +76,6 @@ void RunPause(BatchSession& session, const CommandWord&) { session.Pause(); }
 void RunCls(BatchSession& session, const CommandWord&) { session.ClearScreen(); }
 
 void RunGoto(BatchSession& session, const CommandWord& command) {
-  if (!session.InBatch()) return;
   std::string_view tail = SkipBlanks(command.tail);
   if (!tail.empty() && tail.front() == ':') tail.remove_prefix(1);
   session.Goto(NextWord(&tail));
@@ -128,9 +127,7 @@ void RunIf(BatchSession& session, const CommandWord& command) {
   if (holds != negate) session.RunCommandLine(then, false);
 }
 
-void RunShift(BatchSession& session, const CommandWord&) {
-  if (session.InBatch()) session.Shift();
-}
+void RunShift(BatchSession& session, const CommandWord&) { session.Shift(); }
 
 void RunSet(BatchSession& session, const CommandWord& command) {
   std::string_view tail = SkipBlanks(command.tail);

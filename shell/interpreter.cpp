@@ -207,7 +207,7 @@ void Interpreter::RunStatement(std::string_view text) {
   if (builtin != nullptr && builtin->whole_line) {
     Streams console;
     std::swap(streams_, console);
-    builtin->run(*this, command);
+    RunBuiltin(*builtin, *this, command);
     std::swap(streams_, console);
     return;
   }
@@ -411,7 +411,7 @@ void Interpreter::RunStage(const PlannedStage& stage, const Streams& streams) {
       break;
     }
     case PlannedStage::Kind::kBuiltin:
-      stage.builtin->run(*this, stage.command);
+      RunBuiltin(*stage.builtin, *this, stage.command);
       break;
     case PlannedStage::Kind::kProgram:
       RunProgram(stage, streams_);
@@ -488,23 +488,10 @@ void Interpreter::Pause() {
 }
 
 bool Interpreter::AskTerminate() {
-  host_->Write(kTerminateBatch);
-  for (;;) {
-    int key = host_->WaitKey();
-    if (key == 'y' || key == 'Y' || key == kKeyCtrlC) {
-      WriteLine("Y");
-      return true;
-    }
-    if (key == 'n' || key == 'N') {
-      WriteLine("N");
-      return false;
-    }
-    // Nobody is left to answer: end the job rather than run on unasked.
-    if (key == kKeyEndOfInput) {
-      WriteLine("");
-      return true;
-    }
-  }
+  return AskYesNo(
+      kTerminateBatch, true, [this] { return host_->WaitKey(); },
+      [this](std::string_view text) { host_->Write(text); },
+      [this](std::string_view text) { WriteLine(text); });
 }
 
 void Interpreter::StartBatch(const PlannedStage& stage) {
