@@ -68,8 +68,7 @@ void RunChdir(BatchSession& session, const CommandWord& command) {
       session.Message(kInvalidDrive);
       return;
     }
-    session.OutLine(std::string(1, static_cast<char>('A' + drive)) + ":\\" +
-                    CurrentDirectory(drive));
+    session.OutLine(CurrentDosPath(drive));
     return;
   }
   if (ChangeDirectory(path) != DosError::kNone) session.Message(kInvalidDirectory);
@@ -167,8 +166,7 @@ void RunRmdir(BatchSession& session, const Parameters& params) {
     ResolvedPath resolved;
     bool current = false;
     if (ResolveDosPath(path, &resolved) == DosError::kNone) {
-      std::string here = std::string(1, static_cast<char>('A' + resolved.drive)) + ":\\" +
-                         CurrentDirectory(resolved.drive);
+      std::string here = CurrentDosPath(resolved.drive);
       current = EqualsCaseBlind(here, resolved.dos_path) || resolved.dos_path.size() <= 3;
     }
     if (current || !resolved.exists || !IsFolder(path) ||

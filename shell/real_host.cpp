@@ -46,9 +46,7 @@ std::vector<std::string> ArgvOf(const Command& program, const std::vector<std::s
 // CD or a drive change in a batch file moves them as it moves the internal
 // commands. A folder that has gone leaves the working directory as it is.
 void EnterCurrentDirectory() {
-  int drive = CurrentDrive();
-  std::string here =
-      std::string(1, static_cast<char>('A' + drive)) + ":\\" + CurrentDirectory(drive);
+  std::string here = CurrentDosPath(CurrentDrive());
   ResolvedPath folder;
   if (ResolveDosPath(here, &folder) == DosError::kNone && folder.exists &&
       ::chdir(folder.host_path.c_str()) != 0) {
