@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/fake_shell_host.h"
+#include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
 #include "tests/support/temp_drive.h"
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "shell/fake_shell_host.h"
+#include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
 #include "tests/support/test_support.h"
 

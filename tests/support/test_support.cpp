@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/menu_state.h"
+#include "docs/doc_format.h"
+#include "host/dos_channels.h"
+#include "host/dos_search.h"
 #include "host/process.h"
 
 TempDir::TempDir() {
@@ -86,4 +90,17 @@ void SetArguments(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
   SetCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+void ResetForTest() {
+  SetConsoleBackend(nullptr);
+  TheConsole() = ConsoleModel();
+  SetColours(7, 0);
+  ClearScreen();
+  ResetMenuState();
+  CloseAllChannels();
+  EndDirectorySearch();
+  ForgetEntryTable();
+  ClearEndNotices();
+  SetArguments({});
 }
