@@ -92,6 +92,20 @@ void SetArguments(const std::vector<std::string>& args) {
   SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
+std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return tree;
+}
+
 void ResetForTest() {
   SetConsoleBackend(nullptr);
   TheConsole() = ConsoleModel();

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -126,6 +127,10 @@ class ScopedFileSizeLimit {
 
 /// The command line of qx_pgm with these arguments.
 void SetArguments(const std::vector<std::string>& args);
+
+/// Every file (its bytes) and folder ("/" after its name) below `root`, by
+/// its path from there.
+std::map<std::string, std::string> Tree(const std::filesystem::path& root);
 
 /// A clean start, the one reset every test that shares the process's state
 /// uses: no console backend, a fresh console model in 7 on 0, the menu's
