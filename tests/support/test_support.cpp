@@ -116,5 +116,7 @@ void ResetForTest() {
   EndDirectorySearch();
   ForgetEntryTable();
   ClearEndNotices();
+  SetTextStorageBudget(kDefaultTextBudget);
+  SetTextStorageInUse(0);
   SetArguments({});
 }

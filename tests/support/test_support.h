@@ -135,9 +135,12 @@ std::map<std::string, std::string> Tree(const std::filesystem::path& root);
 /// A clean start, the one reset every test that shares the process's state
 /// uses: no console backend, a fresh console model in 7 on 0, the menu's
 /// state as at start-up, every DOS channel and directory search closed, the
-/// documentation's entry table and the end notices forgotten, and qx_pgm's
-/// command line empty.
+/// documentation's entry table and the end notices forgotten, the text
+/// storage budget back at kDefaultTextBudget with nothing in use, and
+/// qx_pgm's command line empty.
 void ResetForTest();
+/// The text storage budget of a process.
+inline constexpr int32_t kDefaultTextBudget = 2 * 1024 * 1024;
 
 /// The base of the menu's fixtures: each test starts, and ends, on
 /// ResetForTest.
