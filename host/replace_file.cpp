@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -19,15 +21,15 @@ const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The table the signal handler reads: a path is copied into a slot before
 // `used` is set, and `used` is cleared before the slot is reused, so the
-// handler never sees half a path.
+// handler never sees half a path. Each slot names the process it belongs to:
+// a child between fork and exec inherits the handler and the table, and
+// must not remove its parent's files.
 struct Slot {
   volatile sig_atomic_t used = 0;
+  pid_t owner = 0;
   char path[PATH_MAX] = {};
 };
 Slot g_slots[kMaxScratchFiles];
-// The process the table belongs to: a child between fork and exec inherits
-// the handler and the table, and must not remove its parent's files.
-volatile pid_t g_owner = 0;
 int g_held = 0;  // slots in use, outside the handler
 struct sigaction g_saved[NSIG] = {};
 bool g_installed[NSIG] = {};
@@ -74,10 +76,10 @@ void ReleaseHandlers() {
 
 // Takes a slot for `path`: -1 when the table is full or the path too long.
 int TakeSlot(const std::string& path) {
-  g_owner = ::getpid();
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kMaxScratchFiles; ++i) {
     if (g_slots[i].used) continue;
+    g_slots[i].owner = ::getpid();
     std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
     g_slots[i].used = 1;
     HoldHandlers();
@@ -149,6 +151,20 @@ DosError WriteInPlace(const std::string& target, std::string_view bytes) {
   return error;
 }
 
+// Stale files are looked for at most every few seconds per folder: a COPY of
+// many files into one folder makes a scratch file for each, and reading a
+// large folder each time would make it quadratic.
+void SweepNowAndThen(const std::string& folder) {
+  using Clock = std::chrono::steady_clock;
+  static std::map<std::string, Clock::time_point> swept;
+  const Clock::time_point now = Clock::now();
+  auto [at, first] = swept.try_emplace(folder, now);
+  if (!first && now - at->second < std::chrono::seconds(5)) return;
+  at->second = now;
+  if (swept.size() > 64) swept.clear();
+  RemoveStaleScratchFiles(folder);
+}
+
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -196,9 +212,9 @@ int RemoveStaleScratchFiles(const std::string& folder) {
 }
 
 void RemoveOwnScratchFiles() {
-  if (g_owner != ::getpid()) return;
+  const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
-    if (!slot.used) continue;
+    if (!slot.used || slot.owner != self) continue;
     ::unlink(slot.path);
     slot.used = 0;
   }
@@ -207,7 +223,7 @@ void RemoveOwnScratchFiles() {
 DosError ScratchFile::Make(const std::string& folder, std::string_view kind,
                            const std::string* link_target) {
   Remove();
-  RemoveStaleScratchFiles(folder);
+  SweepNowAndThen(folder);
   const std::string stem = folder + (folder.ends_with('/') ? "" : "/") +
                            std::string(kScratchPrefix) + std::string(kind) + "-" +
                            std::to_string(::getpid()) + "-";
@@ -238,6 +254,17 @@ DosError ScratchFile::Create(const std::string& folder, std::string_view kind) {
 DosError ScratchFile::CreateLink(const std::string& folder, std::string_view kind,
                                  const std::string& link_target) {
   return Make(folder, kind, &link_target);
+}
+
+DosError ScratchFile::TakeModeOf(const struct stat& old) {
+  if (fd_ < 0) return DosError::kBadFileNumber;
+  if (::fchmod(fd_, old.st_mode & 07777) != 0) return DosErrorFromErrno(errno);
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    (void)!::fchown(fd_, old.st_uid, old.st_gid);
+    // A change of owner clears the set-id bits: put them back where allowed.
+    (void)!::fchmod(fd_, old.st_mode & 07777);
+  }
+  return DosError::kNone;
 }
 
 DosError ScratchFile::Write(std::string_view bytes) {
@@ -329,12 +356,7 @@ DosError ReplaceFile(const std::string& target, std::string_view bytes, std::str
     refused->host_path = folder;
     return error;
   }
-  if (existed) {
-    // The file keeps its mode, and its owner where the host lets us.
-    if (::fchmod(beside.fd(), old.st_mode & 07777) != 0) error = DosErrorFromErrno(errno);
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-      (void)!::fchown(beside.fd(), old.st_uid, old.st_gid);
-  }
+  if (existed) error = beside.TakeModeOf(old);
   if (error == DosError::kNone) error = beside.Write(bytes);
   if (error == DosError::kNone) error = beside.PutInPlace(file);
   if (error != DosError::kNone) refused->host_path = file;

@@ -15,6 +15,7 @@
 #ifndef QX_HOST_REPLACE_FILE_H
 #define QX_HOST_REPLACE_FILE_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -52,7 +53,8 @@ class ScratchFile {
 
   /// Makes a new empty file ".qx-`kind`-PID-N" in the host folder `folder`
   /// (O_EXCL | O_NOFOLLOW, mode 0666 less the umask), open for writing,
-  /// after removing the folder's stale scratch files. Errors from the host:
+  /// after removing the folder's stale scratch files (looked for at most
+  /// every few seconds in one folder). Errors from the host:
   /// kPathNotFound, kPermissionDenied (the host refused; the owner-write
   /// bit is for the caller to check), kTooManyFiles, ...
   [[nodiscard]] DosError Create(const std::string& folder, std::string_view kind);
@@ -64,6 +66,10 @@ class ScratchFile {
   int fd() const { return fd_; }
   /// Its host path; "" when there is none.
   const std::string& path() const { return path_; }
+
+  /// Gives the file the mode of `old` (the stat of the file it will
+  /// replace), and its owner where the host allows.
+  [[nodiscard]] DosError TakeModeOf(const struct stat& old);
 
   /// Appends `bytes` whole (a write that makes no progress is kDiskFull).
   [[nodiscard]] DosError Write(std::string_view bytes);

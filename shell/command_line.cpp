@@ -157,6 +157,8 @@ bool ChooseBatch(const std::vector<std::string>& args, bool batch_mode, const st
       home_notice->clear();
       return false;
     }
+    // A session folder is qx's own business, made afresh for each run.
+    if (HomeIsSession()) home_notice->clear();
     if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", batch, error)) return false;
     batch_args->push_back("QX");
   }
@@ -189,7 +191,8 @@ int RunQx(int argc, char** argv) {
 
   std::string error;
   std::string home_dir;
-  bool have_home = ChooseHomeDir(&home_dir, &error);
+  bool have_home =
+      ChooseHomeDir(&home_dir, &error, batch_mode ? HomeUse::kBatch : HomeUse::kMenu);
   if (!have_home && !batch_mode) {
     ReportError(error);
     return 1;

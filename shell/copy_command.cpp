@@ -26,8 +26,9 @@ bool SameFile(const std::string& a, const std::string& b) {
          one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
-// COPY's destination file. The bytes go to a scratch file beside it, which
-// takes its place only once it is whole: a copy that fails (a full disk, a
+// COPY's destination file. The bytes go to a scratch file beside it (a
+// signal that ends qx removes it, and one a killed qx left goes when the
+// folder is next written), which takes its place only once it is whole: a copy that fails (a full disk, a
 // source that cannot be read) leaves the old file as it was and no half of
 // a new one, and a source that is the destination itself is read whole
 // before it is replaced.
@@ -45,7 +46,7 @@ class CopyTarget {
     DosError error = CheckChange(host_path, FileChange::kReplace);
     if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(host_path), "copy");
     if (error != DosError::kNone) return error;
-    if (::stat(host_path.c_str(), &old) == 0) (void)::fchmod(scratch_.fd(), old.st_mode & 07777);
+    if (::stat(host_path.c_str(), &old) == 0) (void)scratch_.TakeModeOf(old);
     path_ = std::move(host_path);
     return DosError::kNone;
   }

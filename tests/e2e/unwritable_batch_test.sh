@@ -10,12 +10,7 @@ e2e_setup "$1"
 
 drive="$E2E_TMP/drive"
 mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
-cat > "$drive/TOOLS/COUNT.EXE" <<SCRIPT
-#!/bin/sh
-echo ran >> '$E2E_TMP/runs'
-echo "COUNT ran"
-SCRIPT
-chmod 755 "$drive/TOOLS/COUNT.EXE"
+e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 
 e2e_no_drives
 unset QXPATH
@@ -28,10 +23,7 @@ for way in file limit; do
   rm -f "$E2E_TMP/status" "$E2E_TMP/runs"
   e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
   e2e_wait_for "$status_line"
-  e2e_keys Enter
-  e2e_wait_for "Run COUNT       Paramenters?"
-  e2e_keys Enter
-  e2e_wait_for "Press any key to continue . . ."
+  e2e_run_to_pause
 
   case $way in
     file) chmod a-w "$home/QX.BAT"; error="Permission denied: Q:\\QX.BAT" ;;
@@ -66,10 +58,7 @@ rm -f "$E2E_TMP/status" "$E2E_TMP/runs"
 e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
 e2e_wait_for "$status_line"
 chmod a-w "$home"
-e2e_keys Enter
-e2e_wait_for "Run COUNT       Paramenters?"
-e2e_keys Enter
-e2e_wait_for "Press any key to continue . . ."
+e2e_run_to_pause
 [ "$(wc -l < "$E2E_TMP/runs")" = 1 ] || e2e_fail "read-only folder: the program did not run"
 e2e_keys Space
 e2e_wait_for "$status_line"
