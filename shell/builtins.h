@@ -94,7 +94,6 @@ inline constexpr std::string_view kAnySwitch = "*";
 struct Builtin {
   std::string_view name;  // upper case
   BuiltinRun run = nullptr;
-  ParsedRun parsed = nullptr;
   /// The command gets its line before redirections are taken out, and
   /// decides on them itself (IF and FOR run a command line of their own;
   /// REM does nothing at all).
@@ -102,6 +101,8 @@ struct Builtin {
   /// The command reads its standard input (DEL's question); a program piped
   /// into any other internal command is given a closed pipe.
   bool reads_input = false;
+  /// The command when its tail is parsed and checked by the fields below.
+  ParsedRun parsed = nullptr;
   /// The command does nothing outside a batch file (GOTO, SHIFT).
   bool batch_only = false;
   /// For `parsed`: the switches it knows, blank-separated ("/B /W"); any
