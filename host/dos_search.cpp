@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/dos_files.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 
@@ -86,7 +87,7 @@ bool DescribeEntry(const struct stat& st, std::string_view host_name, DosDirEntr
     entry->size = 0;
   } else if (S_ISREG(st.st_mode)) {
     entry->attr = kAttrArchive;
-    if ((st.st_mode & S_IWUSR) == 0) entry->attr |= kAttrReadOnly;
+    if (IsReadOnly(st)) entry->attr |= kAttrReadOnly;
     entry->size = st.st_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   } else {
     return false;

@@ -4,20 +4,6 @@
 #include "host/dos_names.h"
 #include "host/dos_search.h"
 
-NameAndFolder SplitAtName(std::string_view path) {
-  size_t cut = path.find_last_of("\\:");
-  if (cut == std::string_view::npos) return {std::string_view(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
-}
-
-std::string FolderToList(std::string_view folder) {
-  if (folder.empty()) return ".";
-  if (folder.back() == ':') return std::string(folder) + ".";
-  if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
-    return std::string(folder.substr(0, folder.size() - 1));
-  return std::string(folder);
-}
-
 namespace {
 
 using FolderLister = DosError (*)(std::string_view, std::vector<DosDirEntry>*);

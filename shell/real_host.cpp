@@ -67,9 +67,7 @@ std::vector<std::string> ArgvOf(const Command& program, const std::vector<std::s
 // CD or a drive change in a batch file moves them as it moves the internal
 // commands. A folder that has gone leaves the working directory as it is.
 void EnterCurrentDirectory() {
-  int drive = CurrentDrive();
-  std::string here =
-      std::string(1, static_cast<char>('A' + drive)) + ":\\" + CurrentDirectory(drive);
+  std::string here = CurrentDosPath(CurrentDrive());
   ResolvedPath folder;
   if (ResolveDosPath(here, &folder) == DosError::kNone && folder.exists &&
       ::chdir(folder.host_path.c_str()) != 0) {
@@ -87,10 +85,8 @@ ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<s
 std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaunch>& launches) {
   Flush();
   EnterCurrentDirectory();
-  std::vector<HostLaunch> host;
-  for (const ProgramLaunch& launch : launches)
-    host.push_back({launch.program.host_path, ArgvOf(launch.program, launch.args), launch.input,
-                    launch.output == kPipeToNext ? kHostPipeToNext : launch.output});
+  std::vector<ProgramLaunch> host = launches;
+  for (ProgramLaunch& launch : host) launch.args = ArgvOf(launch.program, launch.args);
   return RunHostPrograms(host);
 }
 
