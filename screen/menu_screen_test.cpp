@@ -11,6 +11,7 @@
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
 #include "host/console.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -77,14 +78,8 @@ void Smudge(int first, int last, char ch) {
   }
 }
 
-class MenuScreenTest : public ::testing::Test {
+class MenuScreenTest : public MenuFixture {
  protected:
-  void SetUp() override {
-    ResetMenuState();
-    SetConsoleBackend(nullptr);
-    SetColours(7, 0);
-    ClearScreen();
-  }
   const ConsoleModel& screen() { return TheConsole(); }
 };
 
