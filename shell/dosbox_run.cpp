@@ -388,6 +388,9 @@ std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir) {
       "[autoexec]\n@ECHO OFF\n";
   for (const DosboxPlan::Mount& mount : plan.mounts)
     text += std::string("MOUNT ") + mount.letter + " \"" + run_dir + "/" + mount.link + "\"\n";
+  // From here on MOUNT, IMGMOUNT, BOOT and changes to the configuration
+  // refuse, so a program cannot reach a host folder that is no drive.
+  text += "CONFIG -securemode\n";
   text += std::string(1, plan.current_drive) + ":\n";
   if (!plan.current_dir.empty()) {
     std::string dir;

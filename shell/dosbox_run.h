@@ -64,7 +64,9 @@ struct DosboxPlan {
 
 /// The whole configuration file for `plan`, with the run's folder at
 /// `run_dir` (a path without '"' or '%'). Its autoexec mounts the drives,
-/// makes the current directory current and hands over to the batch file of
+/// then turns DOSBox's secure mode on (no further MOUNT, IMGMOUNT or BOOT:
+/// a program reaches no host folder but the drives'), makes the current
+/// directory current and hands over to the batch file of
 /// DosboxBatch on the spare drive (DOSBox cuts an autoexec of more than
 /// about 4 KB short).
 std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir);

@@ -81,7 +81,7 @@ TEST(DosboxConfig, MountsTheLinksAndHandsOverToTheBatch) {
   EXPECT_EQ(autoexec,
             "[autoexec]\n@ECHO OFF\n"
             "MOUNT C \"/tmp/run dir/drive_C\"\nMOUNT D \"/tmp/run dir/drive_D\"\n"
-            "MOUNT Y \"/tmp/run dir/spare\"\nD:\nCD \\WORK\\100%%\nCLS\nY:\\QXRUN.BAT\n");
+            "MOUNT Y \"/tmp/run dir/spare\"\nCONFIG -securemode\nD:\nCD \\WORK\\100%%\nCLS\nY:\\QXRUN.BAT\n");
   for (const char* setting : {"nosound=true", "mpu401=none", "mididevice=none"})
     EXPECT_NE(config.find(setting), std::string::npos) << setting;
 

@@ -6,7 +6,8 @@
 # lower-case folder, a long-named drive folder, a long-named current folder
 # and a long program name), the current directory is the DOS one, and a
 # program that waits for a key is stopped at the time limit with its
-# message; qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
+# message, a program that calls DOSBox's MOUNT to reach a folder outside the
+# drives is refused and writes nothing there; qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
 # from the menu, Ctrl-C stops DOSBox and asks the batch question, no DOSBox
 # is left; the next program's output and screen are shown before the pause,
 # and the menu comes back.
@@ -31,6 +32,10 @@ printf '@ECHO OFF\r\nC:\\ARGS 3 "a<b>c|d" 100%%%% "q > r" ~\r\nECHO after\r\n' >
 printf '@ECHO OFF\r\nVERYLO~1 255\r\n' > "$long/CODE.BAT"
 printf '@ECHO OFF\r\nC:\\ARGS 0\r\n' > "$c/Long Folder Name/ZERO.BAT"
 printf '@ECHO OFF\r\nC:\\KEYWAIT\r\nECHO after the limit\r\n' > "$c/work/WAIT.BAT"
+outside="$E2E_TMP/outside"
+mkdir -p "$outside"
+dos_build escape "$c/ESCAPE.COM"
+printf '@ECHO OFF\r\nC:\\ESCAPE X %s\r\n' "$outside" > "$c/work/ESCAPE.BAT"
 
 e2e_no_drives
 unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
@@ -44,6 +49,7 @@ run tail "$c/work" TAIL.BAT
 run code "$long" CODE.BAT
 run zero "$c/Long Folder Name" ZERO.BAT
 QX_DOSBOX_TIMEOUT=2 run wait "$c/work" WAIT.BAT
+run escape "$c/work" ESCAPE.BAT
 wait
 
 expect_run() {  # expect_run NAME STATUS TEXT...: its status, and each TEXT as a line
@@ -60,6 +66,8 @@ expect_run code 255 '[ 255]'
 expect_run zero 0 '[ 0]'
 expect_run wait 1 'Waiting for a key' 'after the limit' \
   'C:\KEYWAIT.COM was stopped after 2 s: without a display DOSBox has no keyboard, so a program that waits for a key never ends (QX_DOSBOX_TIMEOUT sets the limit)'
+expect_run escape 2 'This operation is not permitted in secure mode.' 'No file outside the drives'
+[ -z "$(ls -A "$outside")" ] || e2e_fail "a DOS program wrote outside the drives: $(ls -A "$outside")"
 [ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
 [ "$(cat "$long/HERE.TXT")" = ' 255' ] || e2e_fail "no HERE.TXT in the long-named drive folder"
 [ "$(cat "$c/Long Folder Name/HERE.TXT")" = ' 0' ] || e2e_fail "no HERE.TXT in the long-named current folder"
