@@ -100,6 +100,13 @@ double SecondsSince(const struct timespec& start) {
   if (::chdir(start.run_dir.c_str()) != 0) ::_exit(127);
   ::setenv("SDL_VIDEODRIVER", start.headless ? "dummy" : "x11", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!start.view.empty()) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    std::string libraries = start.view;
+    if (preload != nullptr && *preload != '\0') libraries += std::string(":") + preload;
+    ::setenv("LD_PRELOAD", libraries.c_str(), 1);
+    ::setenv("QX_DOSBOX_VIEW", start.run_dir.c_str(), 1);
+  }
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGQUIT, SIG_DFL);
   ::signal(SIGXFSZ, SIG_DFL);

@@ -17,6 +17,7 @@ struct DosboxStart {
   std::string binary;
   std::string config;   // the configuration file's path
   std::string run_dir;  // DOSBox's working folder, which gets dosbox.log
+  std::string view;     // the library preloaded to show qx's names under run_dir
   bool headless = true;
   int timeout = 0;           // seconds, 0: none
   std::string_view program;  // what the notes name

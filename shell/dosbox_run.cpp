@@ -3,12 +3,12 @@
 //
 // The drives are mounted through links in the run's folder, so a host folder
 // whose path holds a '"', a '%' or blanks is mounted all the same, and the
-// configuration holds no path but the run's own. The program is started by
-// its DOS path when no component of it is an alias (a name with "~", which
-// DOSBox may give to another file: it numbers long names in its own order);
-// otherwise by a link with the program's DOS name on the spare drive. A
-// current directory that has such a component is given a drive letter of
-// its own.
+// configuration holds no path but the run's own. DOSBox sees every name
+// under them as qx names it (shell/dosbox_view.cpp), so the program is
+// started by its own DOS path and the current directory is made current by
+// its DOS path, aliases and all. Drive Z: is DOSBox's own: a current
+// directory there gets a letter of its own, and a program there is started
+// through a link on the spare drive.
 #include "shell/dosbox_run.h"
 
 #include <signal.h>
@@ -135,15 +135,15 @@ void PlanDrives(RunFolder* run) {
   if (run->plan.spare != 0) run->taken.push_back(run->plan.spare);
 }
 
-// The current drive and directory; one DOSBox may know by other names gets
-// a letter of its own.
+// The current drive and directory; on Z:, which is DOSBox's own, a letter
+// of its own.
 void PlanCurrentDirectory(RunFolder* run) {
   DosboxPlan& plan = run->plan;
   int current = CurrentDrive();
   plan.current_drive = static_cast<char>('A' + current);
   plan.current_dir = CurrentDirectory(current);
   if (!plan.current_dir.empty()) plan.current_dir = "\\" + plan.current_dir;
-  if (!run->ok || (current != 25 && plan.current_dir.find('~') == std::string::npos)) return;
+  if (!run->ok || current != 25) return;
   ResolvedPath here;
   std::string dos = std::string(1, plan.current_drive) + ":" + plan.current_dir + "\\";
   char letter = FreeLetter(run->taken);
@@ -157,13 +157,13 @@ void PlanCurrentDirectory(RunFolder* run) {
   plan.current_dir.clear();
 }
 
-// The path the launcher starts: the program's own, or a link with its DOS
-// name on the spare drive.
+// The path the launcher starts: the program's own, or on Z: a link with its
+// DOS name on the spare drive.
 void PlanProgram(const Command& program, RunFolder* run) {
   DosboxPlan& plan = run->plan;
   plan.program = program.dos_path;
   bool mounted = !program.dos_path.empty() && program.dos_path[0] != 'Z';
-  if (!run->ok || (mounted && program.dos_path.find('~') == std::string::npos)) return;
+  if (!run->ok || mounted) return;
   std::string name(SplitAtName(program.dos_path).name);
   fs::create_directories(run->spare_dir() + "/P", run->failed);
   if (!run->failed) fs::create_symlink(program.host_path, run->spare_dir() + "/P/" + name, run->failed);
@@ -293,7 +293,8 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
   }
 
   DosboxWait wait = RunDosbox(
-      {settings.binary, config, run.dir, settings.headless, settings.timeout, program.dos_path},
+      {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
+       program.dos_path},
       write);
   RunLeft left = ReadRunLeft(run);
   fs::remove_all(run.dir, run.failed);

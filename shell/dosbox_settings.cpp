@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/dos_names.h"
 #include "shell/command_lookup.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr const char* kInstallHint = "apt-get install dosbox";
+constexpr const char* kViewName = "qx-dosbox-view.so";
 
 bool IsRunnable(const std::string& path) {
   struct stat info {};
@@ -73,6 +75,16 @@ bool ParseDosboxTimeout(const char* value, int* seconds, std::string* error) {
   return true;
 }
 
+std::string FindDosboxView() {
+  std::error_code failed;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return {};
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / kViewName, self.parent_path().parent_path() / "lib/qx" / kViewName})
+    if (std::filesystem::is_regular_file(candidate, failed)) return candidate.string();
+  return {};
+}
+
 DosboxSettings ReadDosboxSettings() {
   DosboxSettings settings;
   const char* path = std::getenv("PATH");
@@ -82,6 +94,10 @@ DosboxSettings ReadDosboxSettings() {
   settings.error = dosbox.refusal;
   const char* limit = std::getenv("QX_DOSBOX_TIMEOUT");
   if (settings.error.empty()) ParseDosboxTimeout(limit, &settings.timeout, &settings.error);
+  settings.view = FindDosboxView();
+  if (settings.error.empty() && settings.view.empty())
+    settings.error = std::string("qx's library for DOSBox (") + kViewName +
+                     ") is neither beside qx nor in ../lib/qx; reinstall qx";
   if (!settings.error.empty()) settings.binary.clear();
   const char* display = std::getenv("DISPLAY");
   settings.headless = display == nullptr || *display == '\0';

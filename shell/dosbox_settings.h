@@ -31,8 +31,14 @@ struct DosboxSettings {
   int timeout = 0;     // seconds, 0: none
   bool headless = true;
   bool utf8 = false;   // the terminal's locale takes UTF-8
+  std::string view;    // the library that shows DOSBox qx's names
   std::string error;   // why no DOS program can run
 };
+
+/// The library preloaded into DOSBox (shell/dosbox_view.cpp): beside the
+/// running program (the build folder), else in ../lib/qx/ from it (an
+/// install). "" when neither has it.
+std::string FindDosboxView();
 
 /// The settings as the environment stands. With a display the user is there
 /// to end the program, so there is a time limit only when QX_DOSBOX_TIMEOUT

@@ -7,7 +7,10 @@
 # and a long program name), the current directory is the DOS one, and a
 # program that waits for a key is stopped at the time limit with its
 # message, a program that calls DOSBox's MOUNT to reach a folder outside the
-# drives is refused and writes nothing there; qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
+# drives is refused and writes nothing there;
+# a program in a folder of colliding long names sees the menu's aliases (its
+# current directory, its own path, and the file it writes through an alias
+# is the one the menu names so, whatever order the folder is read in); qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
 # from the menu, Ctrl-C stops DOSBox and asks the batch question, no DOSBox
 # is left; the next program's output and screen are shown before the pause,
 # and the menu comes back.
@@ -32,6 +35,22 @@ printf '@ECHO OFF\r\nC:\\ARGS 3 "a<b>c|d" 100%%%% "q > r" ~\r\nECHO after\r\n' >
 printf '@ECHO OFF\r\nVERYLO~1 255\r\n' > "$long/CODE.BAT"
 printf '@ECHO OFF\r\nC:\\ARGS 0\r\n' > "$c/Long Folder Name/ZERO.BAT"
 printf '@ECHO OFF\r\nC:\\KEYWAIT\r\nECHO after the limit\r\n' > "$c/work/WAIT.BAT"
+collide="$c/Alias Collide Folder"
+mkdir -p "$collide"
+for x in f c a e b d; do echo "$x" > "$collide/reportnumber$x.txt"; done
+dos_build putfile "$collide/putfilelongname.com"
+# The menu numbers the aliases in byte order (REPORT~1.TXT is
+# reportnumbera.txt); DOSBox alone numbers them in the order the folder is
+# read. The alias written through is one where the two differ, when any does.
+sorted=$(cd "$collide" && ls reportnumber*.txt)
+read_order=$(cd "$collide" && ls -U reportnumber*.txt)
+alias_n=1
+for n in 1 2 3 4 5 6; do
+  if [ "$(echo "$sorted" | sed -n ${n}p)" != "$(echo "$read_order" | sed -n ${n}p)" ]; then alias_n=$n; break; fi
+done
+[ "$sorted" != "$read_order" ] || echo "NOTE: the folder reads in byte order here, so DOSBox's own aliases would agree"
+target=$(echo "$sorted" | sed -n ${alias_n}p)
+printf '@ECHO OFF\r\nPUTFIL~1 REPORT~%s.TXT\r\n' "$alias_n" > "$collide/ALIAS.BAT"
 outside="$E2E_TMP/outside"
 mkdir -p "$outside"
 dos_build escape "$c/ESCAPE.COM"
@@ -50,6 +69,7 @@ run code "$long" CODE.BAT
 run zero "$c/Long Folder Name" ZERO.BAT
 QX_DOSBOX_TIMEOUT=2 run wait "$c/work" WAIT.BAT
 run escape "$c/work" ESCAPE.BAT
+run alias "$collide" ALIAS.BAT
 wait
 
 expect_run() {  # expect_run NAME STATUS TEXT...: its status, and each TEXT as a line
@@ -66,6 +86,13 @@ expect_run code 255 '[ 255]'
 expect_run zero 0 '[ 0]'
 expect_run wait 1 'Waiting for a key' 'after the limit' \
   'C:\KEYWAIT.COM was stopped after 2 s: without a display DOSBox has no keyboard, so a program that waits for a key never ends (QX_DOSBOX_TIMEOUT sets the limit)'
+expect_run alias 0 'CWD=C:\ALIASC~1' 'SELF=C:\ALIASC~1\PUTFIL~1.COM'
+for file in $sorted; do
+  want=${file#reportnumber}
+  want=${want%.txt}
+  [ "$file" = "$target" ] && want="from DOS"
+  [ "$(cat "$collide/$file")" = "$want" ] || e2e_fail "writing REPORT~$alias_n.TXT left $file holding $(cat "$collide/$file")"
+done
 expect_run escape 2 'This operation is not permitted in secure mode.' 'No file outside the drives'
 [ -z "$(ls -A "$outside")" ] || e2e_fail "a DOS program wrote outside the drives: $(ls -A "$outside")"
 [ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
