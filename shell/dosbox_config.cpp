@@ -43,7 +43,8 @@ std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir) {
 std::string DosboxBatch(const DosboxPlan& plan) {
   std::string spare(1, plan.spare);
   std::string text = "@ECHO OFF\r\n" + spare + ":\\" + kDosboxLauncherName;
-  if (plan.headless) text += " >" + spare + ":\\OUT.TXT";
+  if (plan.input_file) text += " <" + spare + ":\\IN.TXT";
+  if (plan.headless || plan.output_file) text += " >" + spare + ":\\OUT.TXT";
   text += "\r\n";
   // DOSBox has no %ERRORLEVEL%: IF ERRORLEVEL n holds for n and above, so
   // the last SET that runs is the exit code.
@@ -54,7 +55,7 @@ std::string DosboxBatch(const DosboxPlan& plan) {
 }
 
 std::string LauncherImage(char spare, bool dump_screen, std::string_view program,
-                          std::string_view tail) {
+                          std::string_view tail, std::string_view environment) {
   std::string image(reinterpret_cast<const char*>(kLauncherImage), sizeof kLauncherImage);
   image[kLauncherSpare] = spare;
   image[kLauncherDump] = dump_screen ? 1 : 0;
@@ -65,5 +66,68 @@ std::string LauncherImage(char spare, bool dump_screen, std::string_view program
   image[kLauncherTail] = static_cast<char>(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) image[kLauncherTail + 1 + i] = bytes[i];
   image[kLauncherTail + 1 + bytes.size()] = '\r';
+  if (!environment.empty()) {
+    size_t paragraphs = (environment.size() + 15) / 16;
+    image.resize(kLauncherEnvAt, '\0');
+    image.append(environment);
+    image.resize(kLauncherEnvAt + paragraphs * 16, '\0');
+    image[kLauncherEnvParas] = static_cast<char>(paragraphs & 0xFF);
+    image[kLauncherEnvParas + 1] = static_cast<char>(paragraphs >> 8);
+  }
   return image;
+}
+
+namespace {
+
+bool IsDosVariableName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte >= 127 || c == '=' || (c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
+
+bool HasControlCode(std::string_view value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') return true;
+  return false;
+}
+
+std::string DosPathList(std::string_view host_list,
+                        const std::function<std::string(std::string_view)>& dos_path_of) {
+  if (host_list.find_first_of(";\\") != std::string_view::npos) return std::string(host_list);
+  std::string dos;
+  while (!host_list.empty()) {
+    size_t colon = host_list.find(':');
+    std::string_view folder = host_list.substr(0, colon);
+    host_list = colon == std::string_view::npos ? std::string_view() : host_list.substr(colon + 1);
+    std::string path = folder.empty() || folder[0] != '/' ? std::string() : dos_path_of(folder);
+    if (path.empty()) continue;
+    if (!dos.empty()) dos += ';';
+    dos += path;
+  }
+  return dos;
+}
+
+}  // namespace
+
+std::string DosEnvironmentBlock(
+    const std::vector<std::pair<std::string, std::string>>& variables,
+    const std::function<std::string(std::string_view host_folder)>& dos_path_of) {
+  std::string block;
+  auto add = [&](std::string_view name, std::string_view value) {
+    size_t size = name.size() + 1 + value.size() + 1;
+    if (value.empty() || block.size() + size + 1 > kMaxDosEnvironment) return;
+    block.append(name).append("=").append(value).push_back('\0');
+  };
+  bool comspec = false;
+  for (const auto& [name, value] : variables) comspec = comspec || name == "COMSPEC";
+  if (!comspec) add("COMSPEC", "Z:\\COMMAND.COM");
+  for (const auto& [name, value] : variables) {
+    if (!IsDosVariableName(name) || HasControlCode(value)) continue;
+    add(name, name == "PATH" ? DosPathList(value, dos_path_of) : value);
+  }
+  block.push_back('\0');
+  return block;
 }

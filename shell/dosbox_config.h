@@ -3,7 +3,9 @@
 #ifndef QX_SHELL_DOSBOX_CONFIG_H
 #define QX_SHELL_DOSBOX_CONFIG_H
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct DosboxPlan {
   std::string current_dir;  // "\WORK", "" for the root
   std::string program;      // the path the launcher starts: "C:\TOOLS\GAME.EXE"
   bool headless = true;
+  bool input_file = false;   // standard input from IN.TXT on the spare drive
+  bool output_file = false;  // standard output into OUT.TXT there
 };
 
 /// The whole configuration file for `plan`, with the run's folder at
@@ -42,13 +46,31 @@ struct DosboxPlan {
 /// about 4 KB short).
 std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir);
 
-/// The batch file that runs the launcher (standard output to OUT.TXT when
-/// headless), writes the exit code to RC.TXT and ends DOSBox.
+/// The batch file that runs the launcher (standard input from IN.TXT,
+/// standard output to OUT.TXT, as the plan says; DOSBox's shell redirects),
+/// writes the exit code to RC.TXT and ends DOSBox.
 std::string DosboxBatch(const DosboxPlan& plan);
 
-/// The launcher's image with the spare letter, the screen flag, the program
-/// and the tail (from MakeDosTail) filled in.
+/// The launcher's image with the spare letter, the screen flag, the program,
+/// the tail (from MakeDosTail) and the environment block (from
+/// DosEnvironmentBlock; "" for a copy of DOSBox's shell's) filled in.
 std::string LauncherImage(char spare, bool dump_screen, std::string_view program,
-                          std::string_view tail);
+                          std::string_view tail, std::string_view environment = {});
+
+/// The most bytes of variables a DOS program's environment holds here: DOS's
+/// largest environment is 32 KB, and DOS appends the program's path to it.
+inline constexpr size_t kMaxDosEnvironment = 32768 - 256;
+
+/// A DOS environment block ("NAME=value" entries, each NUL-ended, then a
+/// NUL) of `variables`, in their order, after COMSPEC (DOSBox's shell, unless
+/// one is set). PATH in the host's form ("/usr/bin:/bin") becomes the DOS
+/// paths `dos_path_of` gives its folders, joined by ";" (a folder on no
+/// drive is left out); a PATH with a ";" or "\" is already DOS's. Left out:
+/// a name with a lower-case letter, a blank, "=" or a byte outside ASCII
+/// (SET upper-cases every name, so none of the batch's own), a value with a
+/// control code, and whatever no longer fits in kMaxDosEnvironment.
+std::string DosEnvironmentBlock(
+    const std::vector<std::pair<std::string, std::string>>& variables,
+    const std::function<std::string(std::string_view host_folder)>& dos_path_of);
 
 #endif  // QX_SHELL_DOSBOX_CONFIG_H

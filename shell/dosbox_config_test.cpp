@@ -8,6 +8,8 @@
 #include "shell/dosbox_launcher.h"
 #include "tests/support/temp_drive.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 TEST(MakeDosTail, ABlankThenTheParametersUpTo126Bytes) {
@@ -44,6 +46,48 @@ TEST(DosboxConfig, MountsTheLinksAndHandsOverToTheBatch) {
             std::string::npos);
   plan.headless = false;
   EXPECT_EQ(DosboxBatch(plan).substr(0, 25), "@ECHO OFF\r\nY:\\QXRUN.COM\r\n");
+  plan.input_file = plan.output_file = true;
+  EXPECT_EQ(DosboxBatch(plan).substr(0, 48),
+            "@ECHO OFF\r\nY:\\QXRUN.COM <Y:\\IN.TXT >Y:\\OUT.TXT\r\n");
+}
+
+TEST(DosEnvironmentBlock, TheBatchsVariablesWithPathAsDosPaths) {
+  auto dos_path_of = [](std::string_view folder) {
+    return folder == "/usr/bin" ? std::string("C:\\USR\\BIN") : std::string();
+  };
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::string block;
+  } cases[] = {
+      {{}, "COMSPEC=Z:\\COMMAND.COM\0\0"s},
+      {{{"INCLUDE", "C:\\INC"}, {"PATH", "/opt/x:/usr/bin:relative"}, {"COMSPEC", "C:\\4DOS.COM"}},
+       "INCLUDE=C:\\INC\0PATH=C:\\USR\\BIN\0COMSPEC=C:\\4DOS.COM\0\0"s},
+      // A PATH the batch set in DOS's form stays; names DOS cannot have and
+      // values with control codes are left out.
+      {{{"PATH", "C:\\TOOLS;D:\\"}, {"lower", "x"}, {"A B", "x"}, {"ESC", "\x1b[2J"},
+        {"CP437", "caf\x82"}},
+       "COMSPEC=Z:\\COMMAND.COM\0PATH=C:\\TOOLS;D:\\\0CP437=caf\x82\0\0"s},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosEnvironmentBlock(c.variables, dos_path_of), c.block);
+
+  // Whatever no longer fits is left out; the block stays within DOS's size.
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 100; ++i) many.push_back({"V" + std::to_string(i), std::string(1000, 'x')});
+  std::string block = DosEnvironmentBlock(many, dos_path_of);
+  EXPECT_LE(block.size(), kMaxDosEnvironment);
+  EXPECT_NE(block.find("V30="), std::string::npos);
+  EXPECT_EQ(block.find("V40="), std::string::npos);
+  EXPECT_EQ(block.substr(block.size() - 2), std::string("\0\0", 2));
+}
+
+TEST(LauncherImage, AppendsTheEnvironmentAtAParagraph) {
+  EXPECT_EQ(LauncherImage('Y', false, "C:\\A.COM", "").size(), sizeof kLauncherImage);
+  std::string environment("A=1\0\0", 5);
+  std::string image = LauncherImage('Y', false, "C:\\A.COM", "", environment);
+  ASSERT_EQ(image.size(), kLauncherEnvAt + 16);
+  EXPECT_EQ(image.substr(kLauncherEnvAt, 5), environment);
+  EXPECT_EQ(image[kLauncherEnvParas], 1);
+  EXPECT_EQ(image[kLauncherEnvParas + 1], 0);
 }
 
 TEST(LauncherImage, FillsTheDataArea) {

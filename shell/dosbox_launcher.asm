@@ -1,8 +1,9 @@
 ; The launcher qx puts on DOSBox's spare drive for every run of a DOS program.
 ;
 ; It starts the program (EXEC) with the command tail exactly as qx gives it,
-; so no shell sees the tail (no redirection, no % expansion), and ends with
-; the program's exit code. With the dump flag set it first saves the text
+; so no shell sees the tail (no redirection, no % expansion), and with the
+; environment qx gives it (the batch's variables, appended to the image at
+; env_base), and ends with the program's exit code. With the dump flag set it first saves the text
 ; screen the program left (video mode, columns, then 4000 bytes of
 ; characters and colours) for qx to show. When EXEC fails it writes the DOS
 ; error code to a file instead, so qx can tell that the program never ran.
@@ -13,12 +14,21 @@
         org 100h
 
 stack_top equ 600h                      ; the stack, above the image
+env_base  equ 1600h                     ; the environment qx appends
 
 start:
         mov sp, stack_top
         mov ah, 4Ah                     ; keep only this program's memory
-        mov bx, stack_top / 16
+        mov bx, [env_paras]             ; and the environment's
+        add bx, env_base / 16
         int 21h
+        mov ax, [env_paras]             ; none given: a copy of this one's
+        or ax, ax
+        jz own_environment
+        mov ax, cs
+        add ax, env_base / 16
+        mov [block], ax
+own_environment:
         mov al, [spare]                 ; the spare drive's letter into both names
         mov [screen_name], al
         mov [failed_name], al
@@ -107,7 +117,7 @@ code:        db 0
 header:      dw 0
 screen_name: db "?:\SCREEN.DAT", 0
 failed_name: db "?:\NOEXEC.DAT", 0
-block:       dw 0                       ; the environment: a copy of this one
+block:       dw 0                       ; the environment's segment (0: a copy)
 block_tail:  dw tail, 0
 block_fcb1:  dw 5Ch, 0
 block_fcb2:  dw 6Ch, 0
@@ -116,6 +126,7 @@ block_fcb2:  dw 6Ch, 0
         times 120h - ($ - $$) db 0
 spare:  db "Y"                          ; offset 120h: the spare drive's letter
 dump:   db 0                            ; offset 121h: 1 to save the screen
+env_paras: dw 0                         ; offset 122h: paragraphs at env_base
         times 130h - ($ - $$) db 0
 path:   times 80h db 0                  ; offset 130h: the program's path, NUL-ended
 tail:   db 0, 0Dh                       ; offset 1B0h: length, up to 126 bytes, CR

@@ -171,18 +171,52 @@ void PlanProgram(const Command& program, RunFolder* run) {
   plan.program = std::string(1, plan.spare) + ":\\P\\" + name;
 }
 
-// Writes the launcher, the batch file and the configuration; the error that
-// stops the run, "" when all is ready.
-std::string WriteRunFiles(RunFolder* run, const std::string& tail, const std::string& config) {
+// The DOS path of a host folder, "" when it is on no drive.
+std::string DosFolderOf(std::string_view host_folder) {
+  std::string dos;
+  return HostToDosPath(host_folder, &dos) == DosError::kNone ? dos : std::string();
+}
+
+// The bytes from `fd` to its end; false when it cannot be read.
+bool ReadToEnd(int fd, std::string* bytes) {
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  return true;
+}
+
+// Writes the launcher, the batch file, the program's input and the
+// configuration; the error that stops the run, "" when all is ready.
+std::string WriteRunFiles(RunFolder* run, const DosLaunch& launch, const std::string& tail,
+                          const std::string& config) {
   const DosboxPlan& plan = run->plan;
   if (plan.spare == 0)
     return "every drive letter from A: to Y: is mapped, and DOSBox needs one for its own files";
   std::string spare = run->spare_dir();
   fs::create_directories(spare, run->failed);
   // A -conf naming a missing file would make DOSBox read the user's own.
+  std::string input;
+  if (launch.input >= 0 && !ReadToEnd(launch.input, &input))
+    return std::string("could not read the program's input: ") + std::strerror(errno);
+  std::string environment = DosEnvironmentBlock(launch.variables, DosFolderOf);
   if (!run->ok || run->failed ||
       !WriteWholeFile(spare + "/" + kDosboxLauncherName,
-                      LauncherImage(plan.spare, plan.headless, plan.program, tail)) ||
+                      LauncherImage(plan.spare, plan.headless, plan.program, tail, environment)) ||
+      (plan.input_file && !WriteWholeFile(spare + "/IN.TXT", input)) ||
       !WriteWholeFile(spare + "/" + kDosboxBatchName, DosboxBatch(plan)) ||
       !WriteWholeFile(config, DosboxConfig(plan, run->dir)) || !fs::is_regular_file(config))
     return "could not prepare DOSBox's files in " + run->dir +
@@ -210,9 +244,10 @@ RunLeft ReadRunLeft(const RunFolder& run) {
 
 // The program's end from how DOSBox ended and what the run left; writes what
 // the user should see.
-ProgramEnd EndOfRun(const Command& program, const DosboxSettings& settings,
+ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
                     const DosboxWait& wait, const RunLeft& left,
                     const std::function<void(std::string_view)>& write) {
+  const Command& program = launch.program;
   ProgramEnd end;
   if (!wait.error.empty()) {
     end.error = wait.error;
@@ -224,7 +259,14 @@ ProgramEnd EndOfRun(const Command& program, const DosboxSettings& settings,
     return end;
   }
   end.started = true;
-  std::string shown = DosTextForTerminal(left.out, settings.utf8);
+  std::string out = left.out;
+  if (launch.output >= 0) {
+    if (!WriteAllTo(launch.output, out))
+      write("The output of " + program.dos_path + " could not be written: " +
+            std::strerror(errno) + "\n");
+    out.clear();
+  }
+  std::string shown = DosTextForTerminal(out, settings.utf8);
   std::string screen_text = DosTextForTerminal(ScreenDumpText(left.screen), settings.utf8);
   if (!shown.empty() && shown.back() != '\n' && !screen_text.empty()) shown += "\n";
   shown += screen_text;
@@ -263,8 +305,9 @@ ProgramEnd EndOfRun(const Command& program, const DosboxSettings& settings,
 
 }  // namespace
 
-ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
+ProgramEnd RunDosProgram(const DosLaunch& launch,
                          const std::function<void(std::string_view)>& write) {
+  const Command& program = launch.program;
   ProgramEnd end;
   DosboxSettings settings = ReadDosboxSettings();
   std::string tail;
@@ -272,7 +315,7 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
     end.error = settings.error;
     return end;
   }
-  if (!MakeDosTail(parameters, &tail, &end.error)) return end;
+  if (!MakeDosTail(launch.parameters, &tail, &end.error)) return end;
 
   RunFolder run;
   run.dir = MakeRunFolder();
@@ -281,12 +324,14 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
     return end;
   }
   run.plan.headless = settings.headless;
+  run.plan.input_file = launch.input >= 0;
+  run.plan.output_file = launch.output >= 0;
   PlanDrives(&run);
   PlanCurrentDirectory(&run);
   run.plan.mounts.push_back({run.plan.spare, "spare"});
   PlanProgram(program, &run);
   std::string config = run.dir + "/dosbox.conf";
-  end.error = WriteRunFiles(&run, tail, config);
+  end.error = WriteRunFiles(&run, launch, tail, config);
   if (!end.error.empty()) {
     fs::remove_all(run.dir, run.failed);
     return end;
@@ -298,5 +343,5 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
       write);
   RunLeft left = ReadRunLeft(run);
   fs::remove_all(run.dir, run.failed);
-  return EndOfRun(program, settings, wait, left, write);
+  return EndOfRun(launch, settings, wait, left, write);
 }

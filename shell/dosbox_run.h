@@ -24,14 +24,18 @@
 
 #include "shell/interpreter.h"
 
-/// Runs the DOS program `program` (a kDosProgram Command) in DOSBox with the
-/// parameters `parameters`, as the current directory, the drives and the
-/// environment (QX_DOSBOX, QX_DOSBOX_TIMEOUT, DISPLAY) stand, writing what
-/// the user should see through `write`. The status is the program's exit
-/// code. Ctrl-C stops DOSBox (interrupted); SIGTERM or SIGHUP stop it, and
-/// then this process ends by that signal. `started` is false, with `error`
-/// saying why, when the program could not be started at all.
-ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
+/// Runs the DOS program `launch.program` (a kDosProgram Command) in DOSBox
+/// with its parameters, as the current directory, the drives and the
+/// environment (QX_DOSBOX, QX_DOSBOX_TIMEOUT, DISPLAY) stand, with the
+/// launch's variables as its DOS environment, writing what the user should
+/// see through `write`. A standard input given is read to its end first and
+/// the program reads it from a file; a standard output given gets what the
+/// program wrote once it has ended (DOSBox's shell redirects both). The
+/// status is the program's exit code. Ctrl-C stops DOSBox (interrupted);
+/// SIGTERM or SIGHUP stop it, and then this process ends by that signal.
+/// `started` is false, with `error` saying why, when the program could not
+/// be started at all.
+ProgramEnd RunDosProgram(const DosLaunch& launch,
                          const std::function<void(std::string_view)>& write);
 
 #endif  // QX_SHELL_DOSBOX_RUN_H

@@ -39,7 +39,10 @@ class FakeDosboxRun : public ::testing::Test {
   }
   ProgramEnd Run(std::string_view parameters) {
     output_.clear();
-    return RunDosProgram(program_, parameters, [this](std::string_view text) { output_ += text; });
+    DosLaunch launch;
+    launch.program = program_;
+    launch.parameters = std::string(parameters);
+    return RunDosProgram(launch, [this](std::string_view text) { output_ += text; });
   }
   bool RunFolderLeft() const { return !std::filesystem::is_empty(drive_->Host("TMP")); }
 

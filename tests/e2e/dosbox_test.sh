@@ -51,6 +51,14 @@ done
 [ "$sorted" != "$read_order" ] || echo "NOTE: the folder reads in byte order here, so DOSBox's own aliases would agree"
 target=$(echo "$sorted" | sed -n ${alias_n}p)
 printf '@ECHO OFF\r\nPUTFIL~1 REPORT~%s.TXT\r\n' "$alias_n" > "$collide/ALIAS.BAT"
+dos_build getvar "$c/GETVAR.COM"
+dos_build upcase "$c/UPCASE.COM"
+printf '%s\r\n' '@ECHO OFF' 'SET INCLUDE=C:\INC' 'C:\GETVAR INCLUDE > VAR.TXT' \
+  'IF ERRORLEVEL 1 ECHO getvar failed' 'ECHO hello dos> IN.TXT' \
+  'C:\UPCASE 4 < IN.TXT > UP.TXT' 'IF ERRORLEVEL 4 ECHO four' \
+  'C:\UPCASE 0 < IN.TXT > NUL' 'IF NOT ERRORLEVEL 1 ECHO zero' \
+  'TYPE IN.TXT | C:\UPCASE 2 | C:\UPCASE 3 >> UP.TXT' 'IF ERRORLEVEL 3 ECHO three' \
+  'C:\GETVAR NOSUCH' 'IF ERRORLEVEL 1 ECHO one' 'C:\GETVAR PATH' > "$c/work/REDIR.BAT"
 outside="$E2E_TMP/outside"
 mkdir -p "$outside"
 dos_build escape "$c/ESCAPE.COM"
@@ -70,6 +78,7 @@ run zero "$c/Long Folder Name" ZERO.BAT
 QX_DOSBOX_TIMEOUT=2 run wait "$c/work" WAIT.BAT
 run escape "$c/work" ESCAPE.BAT
 run alias "$collide" ALIAS.BAT
+PATH="$c/TOOLS:$PATH" run redirect "$c/work" REDIR.BAT
 wait
 
 expect_run() {  # expect_run NAME STATUS TEXT...: its status, and each TEXT as a line
@@ -93,6 +102,10 @@ for file in $sorted; do
   [ "$file" = "$target" ] && want="from DOS"
   [ "$(cat "$collide/$file")" = "$want" ] || e2e_fail "writing REPORT~$alias_n.TXT left $file holding $(cat "$collide/$file")"
 done
+# Of PATH only the folder on a drive is left.
+expect_run redirect 0 four zero three 'NOSUCH unset' one 'PATH=C:\TOOLS'
+[ "$(cat "$c/work/VAR.TXT")" = $'INCLUDE=C:\\INC\r' ] || e2e_fail "VAR.TXT holds $(cat -A "$c/work/VAR.TXT")"
+[ "$(cat "$c/work/UP.TXT")" = $'HELLO DOS\r\nHELLO DOS\r' ] || e2e_fail "UP.TXT holds $(cat -A "$c/work/UP.TXT")"
 expect_run escape 2 'This operation is not permitted in secure mode.' 'No file outside the drives'
 [ -z "$(ls -A "$outside")" ] || e2e_fail "a DOS program wrote outside the drives: $(ls -A "$outside")"
 [ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
