@@ -44,7 +44,7 @@ std::string DosboxBatch(const DosboxPlan& plan) {
   std::string spare(1, plan.spare);
   std::string text = "@ECHO OFF\r\n" + spare + ":\\" + kDosboxLauncherName;
   if (plan.input_file) text += " <" + spare + ":\\IN.TXT";
-  if (plan.headless || plan.output_file) text += " >" + spare + ":\\OUT.TXT";
+  if (plan.output_file) text += " >" + spare + ":\\OUT.TXT";
   text += "\r\n";
   // DOSBox has no %ERRORLEVEL%: IF ERRORLEVEL n holds for n and above, so
   // the last SET that runs is the exit code.
@@ -55,7 +55,8 @@ std::string DosboxBatch(const DosboxPlan& plan) {
 }
 
 std::string LauncherImage(char spare, bool dump_screen, std::string_view program,
-                          std::string_view tail, std::string_view environment) {
+                          std::string_view tail, std::string_view environment,
+                          std::string_view nonce) {
   std::string image(reinterpret_cast<const char*>(kLauncherImage), sizeof kLauncherImage);
   image[kLauncherSpare] = spare;
   image[kLauncherDump] = dump_screen ? 1 : 0;
@@ -66,6 +67,8 @@ std::string LauncherImage(char spare, bool dump_screen, std::string_view program
   image[kLauncherTail] = static_cast<char>(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) image[kLauncherTail + 1 + i] = bytes[i];
   image[kLauncherTail + 1 + bytes.size()] = '\r';
+  for (size_t i = 0; i < kLauncherNonceSize && i < nonce.size(); ++i)
+    image[kLauncherNonce + i] = nonce[i];
   if (!environment.empty()) {
     size_t paragraphs = (environment.size() + 15) / 16;
     image.resize(kLauncherEnvAt, '\0');

@@ -32,7 +32,7 @@ struct DosboxPlan {
   char current_drive = 'C';
   std::string current_dir;  // "\WORK", "" for the root
   std::string program;      // the path the launcher starts: "C:\TOOLS\GAME.EXE"
-  bool headless = true;
+  bool headless = true;  // no display: DOSBox draws nowhere
   bool input_file = false;   // standard input from IN.TXT on the spare drive
   bool output_file = false;  // standard output into OUT.TXT there
 };
@@ -53,9 +53,11 @@ std::string DosboxBatch(const DosboxPlan& plan);
 
 /// The launcher's image with the spare letter, the screen flag, the program,
 /// the tail (from MakeDosTail) and the environment block (from
-/// DosEnvironmentBlock; "" for a copy of DOSBox's shell's) filled in.
+/// DosEnvironmentBlock; "" for a copy of DOSBox's shell's) and the run's
+/// nonce (kLauncherNonceSize bytes, see shell/dosbox_memory.h) filled in.
 std::string LauncherImage(char spare, bool dump_screen, std::string_view program,
-                          std::string_view tail, std::string_view environment = {});
+                          std::string_view tail, std::string_view environment = {},
+                          std::string_view nonce = {});
 
 /// The most bytes of variables a DOS program's environment holds here: DOS's
 /// largest environment is 32 KB, and DOS appends the program's path to it.

@@ -14,6 +14,7 @@
         org 100h
 
 stack_top equ 600h                      ; the stack, above the image
+live      equ 600h                      ; mode, columns, 4000 bytes of screen
 env_base  equ 1600h                     ; the environment qx appends
 
 start:
@@ -42,6 +43,7 @@ own_environment:
         mov [block_tail + 2], cs
         mov [block_fcb1 + 2], cs
         mov [block_fcb2 + 2], cs
+        call hook_timer
         mov dx, path
         mov bx, block
         mov ax, 4B00h
@@ -53,6 +55,9 @@ own_environment:
         mov ss, bx
         mov sp, stack_top
         sti
+        pushf
+        call unhook_timer
+        popf
         jc exec_failed
         mov ah, 4Dh
         int 21h
@@ -121,13 +126,67 @@ block:       dw 0                       ; the environment's segment (0: a copy)
 block_tail:  dw tail, 0
 block_fcb1:  dw 5Ch, 0
 block_fcb2:  dw 6Ch, 0
+old_timer:   dd 0
 
 ; The data area qx fills in.
         times 120h - ($ - $$) db 0
 spare:  db "Y"                          ; offset 120h: the spare drive's letter
 dump:   db 0                            ; offset 121h: 1 to save the screen
 env_paras: dw 0                         ; offset 122h: paragraphs at env_base
+nonce:  times 8 db 0                    ; offset 124h: this run's own 8 bytes
         times 130h - ($ - $$) db 0
 path:   times 80h db 0                  ; offset 130h: the program's path, NUL-ended
 tail:   db 0, 0Dh                       ; offset 1B0h: length, up to 126 bytes, CR
         times 1B0h + 80h - ($ - $$) db 0
+
+; The timer hook (INT 1Ch) and its removal.
+hook_timer:
+        mov ax, 351Ch
+        int 21h
+        mov [old_timer], bx
+        mov [old_timer + 2], es
+        push cs
+        pop es
+        mov ax, 251Ch
+        mov dx, timer
+        int 21h
+        ret
+
+unhook_timer:
+        push ds
+        lds dx, [old_timer]
+        mov ax, 251Ch
+        int 21h
+        pop ds
+        ret
+
+timer:  push ax
+        push cx
+        push si
+        push di
+        push ds
+        push es
+        mov ax, cs
+        mov es, ax
+        mov ax, 40h
+        mov ds, ax
+        mov ax, [49h]                   ; the mode, then the columns
+        mov [es:live], ax
+        mov si, 0B800h
+        cmp al, 7
+        jne copy_screen
+        mov si, 0B000h
+copy_screen:
+        mov ds, si
+        xor si, si
+        mov di, live + 2
+        mov cx, 2000
+        cld
+        rep movsw
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop cx
+        pop ax
+        jmp far [cs:old_timer]

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,8 @@
 
 #include "host/dos_paths.h"
 #include "shell/dosbox_config.h"
+#include "shell/dosbox_launcher.h"
+#include "shell/dosbox_memory.h"
 #include "shell/dosbox_process.h"
 #include "shell/dosbox_screen.h"
 #include "shell/dosbox_settings.h"
@@ -100,11 +103,28 @@ std::string LogTail(const std::string& log_text, size_t lines) {
   return log_text.substr(start, end - start);
 }
 
+// 8 bytes of this run's own, by which its launcher is found in DOSBox's
+// memory.
+std::string MakeNonce() {
+  std::string nonce(kLauncherNonceSize, '\0');
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  if (!random.read(nonce.data(), static_cast<std::streamsize>(nonce.size()))) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long mixed = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
+                               static_cast<unsigned long long>(::getpid()) << 32 ^
+                               static_cast<unsigned long long>(now.tv_sec);
+    std::memcpy(nonce.data(), &mixed, nonce.size());
+  }
+  return nonce;
+}
+
 // A run being prepared: its folder, the plan and whether every link so far
 // could be made.
 struct RunFolder {
   std::string dir;
   DosboxPlan plan;
+  std::string launcher;  // the launcher's image
   std::vector<char> taken;  // the drive letters in use
   bool ok = true;
   std::error_code failed;
@@ -213,9 +233,8 @@ std::string WriteRunFiles(RunFolder* run, const DosLaunch& launch, const std::st
   if (launch.input >= 0 && !ReadToEnd(launch.input, &input))
     return std::string("could not read the program's input: ") + std::strerror(errno);
   std::string environment = DosEnvironmentBlock(launch.variables, DosFolderOf);
-  if (!run->ok || run->failed ||
-      !WriteWholeFile(spare + "/" + kDosboxLauncherName,
-                      LauncherImage(plan.spare, plan.headless, plan.program, tail, environment)) ||
+  run->launcher = LauncherImage(plan.spare, true, plan.program, tail, environment, MakeNonce());
+  if (!run->ok || run->failed || !WriteWholeFile(spare + "/" + kDosboxLauncherName, run->launcher) ||
       (plan.input_file && !WriteWholeFile(spare + "/IN.TXT", input)) ||
       !WriteWholeFile(spare + "/" + kDosboxBatchName, DosboxBatch(plan)) ||
       !WriteWholeFile(config, DosboxConfig(plan, run->dir)) || !fs::is_regular_file(config))
@@ -259,19 +278,12 @@ ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
     return end;
   }
   end.started = true;
-  std::string out = left.out;
-  if (launch.output >= 0) {
-    if (!WriteAllTo(launch.output, out))
-      write("The output of " + program.dos_path + " could not be written: " +
-            std::strerror(errno) + "\n");
-    out.clear();
-  }
-  std::string shown = DosTextForTerminal(out, settings.utf8);
-  std::string screen_text = DosTextForTerminal(ScreenDumpText(left.screen), settings.utf8);
-  if (!shown.empty() && shown.back() != '\n' && !screen_text.empty()) shown += "\n";
-  shown += screen_text;
-  if (!shown.empty() && shown.back() != '\n') shown += "\n";
-  if (!shown.empty()) write(shown);
+  if (launch.output >= 0 && !WriteAllTo(launch.output, left.out))
+    write("The output of " + program.dos_path + " could not be written: " +
+          std::strerror(errno) + "\n");
+  // What the program wrote to the console is on its last screen, in order.
+  std::string screen = ScreenForTerminal(left.screen, settings.utf8, settings.colour);
+  if (!screen.empty()) write(screen);
 
   if (wait.fatal_signal != 0) {
     ::signal(wait.fatal_signal, SIG_DFL);
@@ -337,11 +349,17 @@ ProgramEnd RunDosProgram(const DosLaunch& launch,
     return end;
   }
 
+  // A program stopped at the time limit saved no screen: the one its
+  // launcher's timer last copied is read from DOSBox's memory first.
+  std::string live;
+  std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
+                                                               kLauncherSpare);
   DosboxWait wait = RunDosbox(
       {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
        program.dos_path},
-      write);
+      write, [&](int pid) { live = ReadLiveScreen(pid, marker); });
   RunLeft left = ReadRunLeft(run);
+  if (!left.have_screen && !live.empty()) left.screen = live;
   fs::remove_all(run.dir, run.failed);
   return EndOfRun(launch, settings, wait, left, write);
 }

@@ -4,14 +4,15 @@
 // else is read, nothing is written to $HOME), its log, links to the folders
 // of the mapped drives, and the run's own files on a spare drive letter: the
 // launcher that starts the program with its exact command tail (so no shell
-// in DOSBox sees the tail), the exit code (RC.TXT, from an ERRORLEVEL ladder
-// in the autoexec), standard output and the last text screen. The folder is
-// removed when the run ends.
+// in DOSBox sees the tail) and its environment, the exit code (RC.TXT, from
+// an ERRORLEVEL ladder in the autoexec), a redirected input and output, and
+// the last text screen. The folder is removed when the run ends.
 //
-// Without a display DOSBox draws nowhere and has no keyboard: the program's
-// output and last screen are shown in the terminal when it ends, and a time
-// limit stops a program that waits for ever. With a display (DISPLAY set) it
-// runs in a DOSBox window and the terminal says so while it waits.
+// What the program wrote to the console is shown in the terminal when it
+// ends, as its last screen (cell by cell, with colours). Without a display
+// DOSBox draws nowhere and has no keyboard, and a time limit stops a program
+// that waits for ever. With a display (DISPLAY set) it runs in a DOSBox
+// window and the terminal says so while it waits.
 //
 // The pieces: shell/dosbox_settings.h (what is read from the environment),
 // shell/dosbox_config.h (the files of a run), shell/dosbox_process.h (the

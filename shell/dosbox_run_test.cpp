@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -37,11 +40,13 @@ class FakeDosboxRun : public ::testing::Test {
                       0755);
     if (!dosbox_) dosbox_ = std::make_unique<ScopedEnv>("QX_DOSBOX", drive_->Host("fake-dosbox"));
   }
-  ProgramEnd Run(std::string_view parameters) {
+  ProgramEnd Run(std::string_view parameters, int input = -1, int output = -1) {
     output_.clear();
     DosLaunch launch;
     launch.program = program_;
     launch.parameters = std::string(parameters);
+    launch.input = input;
+    launch.output = output;
     return RunDosProgram(launch, [this](std::string_view text) { output_ += text; });
   }
   bool RunFolderLeft() const { return !std::filesystem::is_empty(drive_->Host("TMP")); }
@@ -53,15 +58,24 @@ class FakeDosboxRun : public ::testing::Test {
   std::string output_;
 };
 
-TEST_F(FakeDosboxRun, ExitCodeAndOutputComeBackThroughTheFilter) {
+TEST_F(FakeDosboxRun, ExitCodeScreenAndRedirectedOutputComeBack) {
+  // The screen: text mode 3, 80 columns, "out" and an Esc in light grey.
   FakeDosbox(
       "grep -q 'CD \\\\WORK' \"$2\" && grep -q 'C:.WORK.GAME.EXE' \"$S/QXRUN.COM\" || exit 1\n"
-      "printf 'out\\033[31m\\r\\n' >\"$S/OUT.TXT\"\nprintf '42\\r\\n' >\"$S/RC.TXT\"");
+      "grep -q 'QXRUN.COM <Y:.IN.TXT >Y:.OUT.TXT' \"$S/QXRUN.BAT\" || exit 1\n"
+      "printf '\\003\\120o\\007u\\007t\\007\\033\\007' >\"$S/SCREEN.DAT\"\n"
+      "tr a-z A-Z <\"$S/IN.TXT\" >\"$S/OUT.TXT\"\nprintf '42\\r\\n' >\"$S/RC.TXT\"");
   ScopedEnv lang("LC_ALL", "C.UTF-8");
-  ProgramEnd end = Run("x");
+  drive_->Write("IN.TXT", "in\r\n");
+  int input = ::open(drive_->Host("IN.TXT").c_str(), O_RDONLY);
+  int output = ::open(drive_->Host("OUT.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramEnd end = Run("x", input, output);
+  ::close(input);
+  ::close(output);
   EXPECT_TRUE(end.started) << end.error;
   EXPECT_EQ(end.status, 42);
-  EXPECT_EQ(output_, "out\u2190[31m\n");
+  EXPECT_EQ(output_, "out\u2190\n");
+  EXPECT_EQ(drive_->Read("OUT.TXT"), "IN\r\n");
   EXPECT_FALSE(RunFolderLeft());
 }
 

@@ -1,6 +1,5 @@
 #include "shell/dosbox_screen.h"
 
-#include <vector>
 
 #include "host/cp437.h"
 
@@ -21,30 +20,57 @@ void AppendUtf8(char32_t c, std::string* out) {
 
 }  // namespace
 
-std::string ScreenDumpText(std::string_view dump) {
+std::string SgrOfAttribute(uint8_t attribute) {
+  if (attribute == 0x07) return "\x1b[0m";
+  // DOS numbers the colours blue, green, red; the terminal red, green, blue.
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int foreground = attribute & 0x07, background = (attribute >> 4) & 0x07;
+  std::string sgr = "\x1b[0;" + std::to_string(((attribute & 0x08) != 0 ? 90 : 30) +
+                                                kAnsi[foreground]) +
+                    ";" + std::to_string(40 + kAnsi[background]);
+  if ((attribute & 0x80) != 0) sgr += ";5";
+  return sgr + "m";
+}
+
+std::string ScreenForTerminal(std::string_view dump, bool utf8, bool colour) {
   if (dump.size() < 2) return {};
   int mode = static_cast<unsigned char>(dump[0]) & 0x7F;
-  int columns = static_cast<unsigned char>(dump[1]);
+  size_t columns = static_cast<unsigned char>(dump[1]);
   if ((mode > 3 && mode != 7) || columns == 0) return {};
   std::string_view cells = dump.substr(2);
-  constexpr int kRows = 25;
-  std::vector<std::string> rows;
-  for (int row = 0; row < kRows; ++row) {
+  constexpr size_t kRows = 25;
+  auto cell = [&](size_t row, size_t column, size_t part) {
+    size_t at = (row * columns + column) * 2 + part;
+    return at < cells.size() ? static_cast<uint8_t>(cells[at]) : uint8_t{0};
+  };
+  // A cell shows nothing when it holds a blank on black.
+  auto shown = [&](size_t row, size_t column) {
+    uint8_t c = cell(row, column, 0);
+    return !((c == ' ' || c == 0) && (cell(row, column, 1) & 0x70) == 0);
+  };
+  std::string out, pending;
+  for (size_t row = 0; row < kRows; ++row) {
+    size_t width = columns;
+    while (width > 0 && !shown(row, width - 1)) --width;
     std::string text;
-    for (int column = 0; column < columns; ++column) {
-      size_t at = (static_cast<size_t>(row) * columns + column) * 2;
-      if (at >= cells.size()) break;
-      char c = cells[at];
-      text.push_back(c == '\0' ? ' ' : c);
+    int attribute = 0x07;
+    for (size_t column = 0; column < width; ++column) {
+      uint8_t a = cell(row, column, 1), c = cell(row, column, 0);
+      if (colour && a != attribute) text += SgrOfAttribute(a);
+      attribute = a;
+      if (c == 0) c = ' ';
+      if (utf8)
+        AppendUtf8(Cp437ToUnicode(c), &text);
+      else
+        text.push_back(Cp437StandIn(c));
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    rows.push_back(std::move(text));
+    if (colour && attribute != 0x07) text += "\x1b[0m";
+    pending += text + "\n";
+    if (width > 0) {
+      out += pending;
+      pending.clear();
+    }
   }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  size_t first = 0;
-  while (first < rows.size() && rows[first].empty()) ++first;
-  std::string out;
-  for (size_t row = first; row < rows.size(); ++row) out += rows[row] + "\n";
   return out;
 }
 

@@ -103,5 +103,7 @@ DosboxSettings ReadDosboxSettings() {
   settings.headless = display == nullptr || *display == '\0';
   if (!settings.headless && limit == nullptr) settings.timeout = 0;
   settings.utf8 = LocaleIsUtf8();
+  const char* no_colour = std::getenv("NO_COLOR");
+  settings.colour = ::isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');
   return settings;
 }

@@ -31,6 +31,7 @@ struct DosboxSettings {
   int timeout = 0;     // seconds, 0: none
   bool headless = true;
   bool utf8 = false;   // the terminal's locale takes UTF-8
+  bool colour = false;  // the program's last screen is shown in colour
   std::string view;    // the library that shows DOSBox qx's names
   std::string error;   // why no DOS program can run
 };
@@ -40,7 +41,8 @@ struct DosboxSettings {
 /// install). "" when neither has it.
 std::string FindDosboxView();
 
-/// The settings as the environment stands. With a display the user is there
+/// The settings as the environment stands. Colours when standard output is
+/// a terminal and NO_COLOR is unset or empty. With a display the user is there
 /// to end the program, so there is a time limit only when QX_DOSBOX_TIMEOUT
 /// asks for one.
 DosboxSettings ReadDosboxSettings();

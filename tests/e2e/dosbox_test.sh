@@ -13,7 +13,8 @@
 # is the one the menu names so, whatever order the folder is read in); qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
 # from the menu, Ctrl-C stops DOSBox and asks the batch question, no DOSBox
 # is left; the next program's output and screen are shown before the pause,
-# and the menu comes back.
+# and the menu comes back. Between the two, the last screen of a program that
+# paints video memory arrives row for row with its colours.
 source "$(dirname "$0")/lib.sh"
 for tool in dosbox nasm; do
   if ! command -v "$tool" >/dev/null; then
@@ -123,6 +124,22 @@ e2e_wait_until has_dosbox
 { kill -KILL "$qx_pid" && wait "$qx_pid"; } 2>/dev/null
 e2e_wait_until no_dosbox
 [ -n "$(ls -A "$TMPDIR")" ] || e2e_fail "the killed run's folder is already gone"
+
+# The last screen in the terminal, cell by cell: every row down to the last
+# that shows anything, a tab, a line feed, an Esc and a NUL each one glyph on
+# its row, and the colours of bright white on blue.
+dos_build paint "$c/PAINT.COM"
+printf '@ECHO OFF\r\nC:\\PAINT\r\nECHO after\r\n' > "$c/work/PAINT.BAT"
+e2e_start "cd '$c/work' && '$E2E_BUILD/qx' --batch PAINT.BAT"
+e2e_wait_for "after"
+[ "$(e2e_wait_exit)" = 0 ] || e2e_fail "PAINT.BAT ended with status $(cat "$E2E_TMP/status")"
+rm -f "$E2E_TMP/status"
+expected_rows=(Hello "" "" "a○b◙c← d" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "  BLUE" after)
+for row in "${!expected_rows[@]}"; do
+  got=$(e2e_row $((row + 1)) | sed 's/ *$//')
+  [ "$got" = "${expected_rows[$row]}" ] || e2e_fail "row $((row + 1)) of the last screen is \"$got\", not \"${expected_rows[$row]}\""
+done
+e2e_screen -e | sed -n 21p | grep -qF $'\e[97m\e[44mBLUE' || e2e_fail "row 21 is not bright white on blue: $(e2e_screen -e | sed -n 21p | cat -A)"
 
 # The menu road.
 status_line=$E2E_STATUS_LINE
