@@ -19,6 +19,7 @@ env_base  equ 1600h                     ; the environment qx appends
 
 start:
         mov sp, stack_top
+        mov [psp], cs                   ; where qx finds the guest's memory
         mov ah, 4Ah                     ; keep only this program's memory
         mov bx, [env_paras]             ; and the environment's
         add bx, env_base / 16
@@ -134,6 +135,7 @@ spare:  db "Y"                          ; offset 120h: the spare drive's letter
 dump:   db 0                            ; offset 121h: 1 to save the screen
 env_paras: dw 0                         ; offset 122h: paragraphs at env_base
 nonce:  times 8 db 0                    ; offset 124h: this run's own 8 bytes
+psp:    dw 0                            ; offset 12Ch: this program's segment
         times 130h - ($ - $$) db 0
 path:   times 80h db 0                  ; offset 130h: the program's path, NUL-ended
 tail:   db 0, 0Dh                       ; offset 1B0h: length, up to 126 bytes, CR

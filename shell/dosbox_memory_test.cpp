@@ -30,6 +30,10 @@ TEST(ReadLiveScreen, FindsTheLaunchersCopyByItsMarkerOrNothing) {
     auto* block = static_cast<char*>(::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE,
                                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     std::memcpy(block + kImageAt + kLauncherSpare, marker.data(), marker.size());
+    // The launcher at segment 123h: its image at the guest's 1330h.
+    block[kImageAt + kLauncherPsp] = 0x23;
+    block[kImageAt + kLauncherPsp + 1] = 0x01;
+    std::memcpy(block + kImageAt - 0x1330 + 0x400, "BIOS", 4);  // the guest's 40:0
     std::memcpy(block + kImageAt + kLauncherLive, screen.data(), screen.size());
     char done = 1;
     if (::write(ready[1], &done, 1) != 1) ::_exit(1);
@@ -39,6 +43,14 @@ TEST(ReadLiveScreen, FindsTheLaunchersCopyByItsMarkerOrNothing) {
   char done = 0;
   ASSERT_EQ(::read(ready[0], &done, 1), 1);
   EXPECT_EQ(ReadLiveScreen(child, marker), screen);
+  DosboxMemory memory(child, marker);
+  ASSERT_TRUE(memory.Find());
+  std::string bios;
+  EXPECT_TRUE(memory.Read(0x400, 4, &bios));
+  EXPECT_EQ(bios, "BIOS");
+  EXPECT_TRUE(memory.Write(0x402, "XY"));
+  EXPECT_TRUE(memory.Read(0x400, 4, &bios));
+  EXPECT_EQ(bios, "BIXY");
   EXPECT_EQ(ReadLiveScreen(child, "Y\x01\x00\x00other-12"s), "");
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
