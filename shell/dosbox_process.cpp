@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@ namespace {
 // DOSBox gets to quit on SIGTERM before it is killed.
 constexpr int kHeadlessNoteSeconds = 3;
 constexpr int kStopGraceSeconds = 3;
+// How often a program drawn live in the terminal is looked at.
+constexpr double kLivePollSeconds = 0.01;
 
 // SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCHLD blocked (to be taken with
 // sigtimedwait) and SIGCHLD at its default for as long as it lives: a
@@ -152,7 +155,8 @@ pid_t SpawnDosbox(const DosboxStart& start, std::string* error) {
 }  // namespace
 
 DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::string_view)>& write,
-                     const std::function<void(int pid)>& before_stop) {
+                     const std::function<void(int pid)>& before_stop,
+                     const std::function<bool(int pid)>& live) {
   DosboxWait wait;
   WatchedSignals signals;
   pid_t pid = SpawnDosbox(start, &wait.error);
@@ -164,22 +168,24 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
   ::clock_gettime(CLOCK_MONOTONIC, &began);
   bool noted = !start.headless;
   int timeout = start.timeout;
+  bool drawn_live = static_cast<bool>(live);
   for (;;) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       wait.exited = true;
       return wait;
     }
+    if (drawn_live) drawn_live = live(pid);
     double elapsed = SecondsSince(began);
-    double next = 3600;
-    if (!noted) next = kHeadlessNoteSeconds - elapsed;
+    double next = drawn_live ? kLivePollSeconds : 3600;
+    if (!noted && !drawn_live) next = std::min(next, kHeadlessNoteSeconds - elapsed);
     if (timeout > 0 && timeout - elapsed < next) next = timeout - elapsed;
     if (timeout > 0 && elapsed >= timeout) {
       wait.timed_out = true;
       if (before_stop) before_stop(pid);
       break;
     }
-    if (!noted && elapsed >= kHeadlessNoteSeconds) {
+    if (!noted && !drawn_live && elapsed >= kHeadlessNoteSeconds) {
       noted = true;
       std::string limit = timeout > 0 ? "it is stopped after " + std::to_string(timeout) + " s"
                                       : "it has no time limit";

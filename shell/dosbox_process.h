@@ -35,8 +35,12 @@ struct DosboxWait {
 /// once that the program runs in a window; without one, after a few seconds,
 /// that it is still running without a keyboard. `before_stop`, when set, is
 /// called while DOSBox still runs, just before it is stopped at the time
-/// limit (the last moment its memory can be read).
+/// limit (the last moment its memory can be read). `live`, when set, is
+/// called every few milliseconds while DOSBox runs (the program drawn live
+/// in the terminal); while it returns true there is no note about the
+/// keyboard.
 DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::string_view)>& write,
-                     const std::function<void(int pid)>& before_stop = {});
+                     const std::function<void(int pid)>& before_stop = {},
+                     const std::function<bool(int pid)>& live = {});
 
 #endif  // QX_SHELL_DOSBOX_PROCESS_H

@@ -23,11 +23,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "host/dos_paths.h"
 #include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
+#include "shell/dosbox_live.h"
 #include "shell/dosbox_memory.h"
 #include "shell/dosbox_process.h"
 #include "shell/dosbox_screen.h"
@@ -352,12 +354,20 @@ ProgramEnd RunDosProgram(const DosLaunch& launch,
   // A program stopped at the time limit saved no screen: the one its
   // launcher's timer last copied is read from DOSBox's memory first.
   std::string live;
+  std::optional<DosboxLive> relay;
   std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
                                                                kLauncherSpare);
   DosboxWait wait = RunDosbox(
       {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
        program.dos_path},
-      write, [&](int pid) { live = ReadLiveScreen(pid, marker); });
+      write, [&](int pid) { live = ReadLiveScreen(pid, marker); },
+      settings.live ? std::function<bool(int)>([&](int pid) {
+        if (!relay)
+          relay.emplace(pid, marker, program.dos_path, settings.utf8, settings.colour);
+        return relay->Poll();
+      })
+                    : std::function<bool(int)>());
+  relay.reset();  // the terminal back before anything is written
   RunLeft left = ReadRunLeft(run);
   if (!left.have_screen && !live.empty()) left.screen = live;
   fs::remove_all(run.dir, run.failed);

@@ -101,7 +101,8 @@ DosboxSettings ReadDosboxSettings() {
   if (!settings.error.empty()) settings.binary.clear();
   const char* display = std::getenv("DISPLAY");
   settings.headless = display == nullptr || *display == '\0';
-  if (!settings.headless && limit == nullptr) settings.timeout = 0;
+  settings.live = settings.headless && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+  if ((!settings.headless || settings.live) && limit == nullptr) settings.timeout = 0;
   settings.utf8 = LocaleIsUtf8();
   const char* no_colour = std::getenv("NO_COLOR");
   settings.colour = ::isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');
