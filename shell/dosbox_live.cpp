@@ -14,6 +14,11 @@ namespace {
 // it is looked for meanwhile (each look reads DOSBox's larger mappings).
 constexpr int64_t kFindForMs = 5000;
 constexpr int64_t kFindEveryMs = 100;
+// The video memory is looked for as long and as often; until it is found
+// (or when it is not), the screen comes from the launcher's copy, up to a
+// timer tick old.
+constexpr int64_t kFindVideoForMs = 10000;
+constexpr int64_t kFindVideoEveryMs = 200;
 // The BIOS data area: the keyboard buffer's head and tail, its bounds, the
 // cursor of page 0 and its shape.
 constexpr uint32_t kBiosData = 0x400;
@@ -88,7 +93,7 @@ DosboxLive::DosboxLive(pid_t pid, std::string marker, std::string program, bool 
 
 DosboxLive::~DosboxLive() {
   if (drawing_) Out("\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l");
-  if (raw_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  if (raw_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
 }
 
 void DosboxLive::Out(std::string_view text) const {
@@ -127,6 +132,10 @@ bool DosboxLive::Poll() {
     }
     Start();
   }
+  if (now < started_ms_ + kFindVideoForMs && now >= next_find_video_ms_) {
+    next_find_video_ms_ = now + kFindVideoEveryMs;
+    memory_.FindVideo();
+  }
   TakeKeys(now);
   Draw();
   return true;
@@ -159,7 +168,7 @@ void DosboxLive::TakeKeys(int64_t now_ms) {
 }
 
 void DosboxLive::Draw() {
-  std::string screen = memory_.Screen();
+  std::string screen = memory_.CurrentScreen();
   if (screen.empty()) return;
   if (!IsText(screen)) {
     if (shown_ != "graphics")

@@ -55,6 +55,7 @@ class DosboxLive {
   bool utf8_, colour_;
   int64_t started_ms_;
   int64_t next_find_ms_ = 0;
+  int64_t next_find_video_ms_ = 0;
   bool given_up_ = false;
   bool drawing_ = false;
   bool raw_ = false;

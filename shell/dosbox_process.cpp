@@ -22,7 +22,7 @@ namespace {
 constexpr int kHeadlessNoteSeconds = 3;
 constexpr int kStopGraceSeconds = 3;
 // How often a program drawn live in the terminal is looked at.
-constexpr double kLivePollSeconds = 0.01;
+constexpr double kLivePollSeconds = 0.005;
 
 // SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCHLD blocked (to be taken with
 // sigtimedwait) and SIGCHLD at its default for as long as it lives: a
@@ -193,7 +193,7 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
             limit + ", Ctrl-C stops it now)\n");
       continue;
     }
-    if (next < 0.01) next = 0.01;
+    if (next < kLivePollSeconds) next = kLivePollSeconds;
     auto whole = static_cast<time_t>(next);
     struct timespec pause {
       whole, static_cast<long>((next - static_cast<double>(whole)) * 1e9)
