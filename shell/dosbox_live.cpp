@@ -70,6 +70,30 @@ uint16_t BiosKeyOfKeyText(std::string_view key) {
   return static_cast<uint8_t>(key[0]);
 }
 
+size_t TerminalOnlyKey(std::string_view bytes, uint16_t* key) {
+  if (bytes.size() < 2 || bytes[0] != '\x1b') return 0;
+  for (auto [sequence, word] : {std::pair<std::string_view, uint16_t>{"\x1b[23~", 0x8500},
+                                {"\x1b[24~", 0x8600}}) {
+    if (bytes.substr(0, sequence.size()) == sequence) {
+      *key = word;
+      return sequence.size();
+    }
+  }
+  char c = bytes[1];
+  if (c == 'O') return 0;  // Esc O begins an escape sequence (F1, keypad keys)
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (c >= '1' && c <= '9') {
+    *key = static_cast<uint16_t>((0x78 + (c - '1')) << 8);  // Alt and 1 to 9
+  } else if (c == '0') {
+    *key = 0x8100;
+  } else if (c >= 'a' && c <= 'z') {
+    *key = static_cast<uint16_t>(BiosKeyOfKeyText(std::string(1, c)) & 0xFF00);
+  } else {
+    return 0;
+  }
+  return 2;
+}
+
 std::string ScreenUpdate(std::string_view before, std::string_view after, bool utf8,
                          bool colour) {
   std::string out;
@@ -144,11 +168,27 @@ bool DosboxLive::Poll() {
 void DosboxLive::TakeKeys(int64_t now_ms) {
   char bytes[256];
   ssize_t got = raw_ ? ::read(STDIN_FILENO, bytes, sizeof bytes) : 0;
-  for (ssize_t i = 0; i < got; ++i) decoder_.Add(static_cast<uint8_t>(bytes[i]), now_ms);
-  decoder_.Timeout(now_ms);
   ConsoleInput input;
-  while (decoder_.Next(&input))
-    if (uint16_t key = BiosKeyOfKeyText(input.key); key != 0) keys_.push_back(key);
+  auto take_decoded = [&] {
+    while (decoder_.Next(&input))
+      if (uint16_t key = BiosKeyOfKeyText(input.key); key != 0) keys_.push_back(key);
+  };
+  std::string_view read(bytes, got > 0 ? static_cast<size_t>(got) : 0);
+  // A terminal sends Alt and a key, and F11 or F12, in one write; the menu's
+  // decoder has no PC key for them, the BIOS has.
+  while (!read.empty()) {
+    uint16_t key = 0;
+    if (size_t used = TerminalOnlyKey(read, &key); used > 0) {
+      take_decoded();
+      keys_.push_back(key);
+      read.remove_prefix(used);
+      continue;
+    }
+    decoder_.Add(static_cast<uint8_t>(read.front()), now_ms);
+    read.remove_prefix(1);
+  }
+  decoder_.Timeout(now_ms);
+  take_decoded();
   if (keys_.empty()) return;
   std::string bios;
   if (!memory_.Read(kBiosData, 0x90, &bios)) return;

@@ -24,6 +24,11 @@
 /// (host/key_codes.h): US layout; 0 for none.
 uint16_t BiosKeyOfKeyText(std::string_view key);
 
+/// A key at the start of the terminal's `bytes` that has a BIOS key but no
+/// DOS key text: Alt with a letter or digit (Esc and it, as one write), F11,
+/// F12. The bytes it takes, with `key` set; 0 for none.
+size_t TerminalOnlyKey(std::string_view bytes, uint16_t* key);
+
 /// The terminal text that turns the screen `before` into `after` (both in
 /// the launcher's form: mode, columns, 4000 bytes; `before` "" for a
 /// terminal not yet drawn): each changed row drawn whole at its place.

@@ -23,6 +23,23 @@ TEST(BiosKeyOfKeyText, ScanCodeAndCharacterOfAUsKeyboard) {
   for (const Case& c : cases) EXPECT_EQ(BiosKeyOfKeyText(c.key), c.word) << c.key;
 }
 
+TEST(TerminalOnlyKey, AltCombinationsAndF11F12) {
+  struct Case {
+    std::string bytes;
+    size_t used;
+    uint16_t key;
+  } cases[] = {
+      {"\x1bx", 2, 0x2D00},       {"\x1bXy", 2, 0x2D00}, {"\x1b" "1", 2, 0x7800},
+      {"\x1b" "0", 2, 0x8100},       {"\x1b[23~", 5, 0x8500}, {"\x1b[24~a", 5, 0x8600},
+      {"\x1b[A", 0, 0},           {"\x1bOP", 0, 0},           {"\x1b", 0, 0},        {"x", 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint16_t key = 0;
+    EXPECT_EQ(TerminalOnlyKey(c.bytes, &key), c.used) << c.bytes;
+    EXPECT_EQ(key, c.key) << c.bytes;
+  }
+}
+
 TEST(ScreenUpdate, OnlyTheRowsThatChangedAtTheirPlace) {
   std::string before = std::string("\x03\x50", 2);
   for (int cell = 0; cell < 2000; ++cell) before += std::string(" \x07", 2);
