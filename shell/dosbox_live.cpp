@@ -1,5 +1,6 @@
 #include "shell/dosbox_live.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -210,6 +211,15 @@ void DosboxLive::TakeKeys(int64_t now_ms) {
 void DosboxLive::Draw() {
   std::string screen = memory_.CurrentScreen();
   if (screen.empty()) return;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      (size.ws_col < kColumns || size.ws_row < kRows)) {
+    if (shown_ != "small")
+      Out("\x1b[0m\x1b[2J\x1b[H(the terminal is smaller than 80 x 25: " + program_ +
+          " runs on unseen, and its keys still reach it; enlarge the terminal)");
+    shown_ = "small";
+    return;
+  }
   if (!IsText(screen)) {
     if (shown_ != "graphics")
       Out("\x1b[0m\x1b[2J\x1b[H(" + program_ +
@@ -218,7 +228,10 @@ void DosboxLive::Draw() {
     shown_ = "graphics";
     return;
   }
-  std::string update = ScreenUpdate(shown_ == "graphics" ? "" : shown_, screen, utf8_, colour_);
+  bool drawn = shown_.size() == screen.size();
+  if (!drawn) Out("\x1b[0m\x1b[2J");
+  std::string update = ScreenUpdate(drawn ? shown_ : "", screen, utf8_, colour_);
+  if (!drawn) cursor_.clear();
   shown_ = screen;
   std::string cursor;
   std::string bios;

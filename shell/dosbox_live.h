@@ -4,7 +4,8 @@
 // into its BIOS keyboard buffer, both through DOSBox's memory
 // (shell/dosbox_memory.h). Keys that do not fit in the buffer wait here, so
 // type-ahead is kept. A program with a keyboard handler of its own never
-// sees them (DOSBox's keyboard is not touched); a graphics mode gets a note.
+// sees them (DOSBox's keyboard is not touched); a graphics mode, and a
+// terminal smaller than 80 x 25, get a note instead of the screen.
 // Ctrl-C stays the terminal's: it stops DOSBox, as for any program.
 #ifndef QX_SHELL_DOSBOX_LIVE_H
 #define QX_SHELL_DOSBOX_LIVE_H
