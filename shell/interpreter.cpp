@@ -291,22 +291,13 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     RunStage(plan.front(), Streams{});
     return;
   }
-  // DOSBox shows a real DOS program's output itself, so a line that
-  // redirects or pipes one is refused before any file is opened: a '>'
-  // would otherwise empty the file for a program that never runs.
-  for (const PlannedStage& stage : plan) {
-    if (stage.kind == PlannedStage::Kind::kProgram &&
-        stage.program.kind == Command::Kind::kDosProgram) {
-      Message(DosProgramNotRedirectedMessage(stage.program.dos_path));
-      return;
-    }
-  }
   // Every redirection is opened before anything runs; one that cannot be
   // opened stops the whole line with DOS's message.
   LineStreams io;
   std::string message;
   if (!io.Open(stages, &message)) {
     Message(message);
+    last_status_ = 1;  // nothing ran: IF ERRORLEVEL 1 sees the failure
     return;
   }
   RunPlan(plan, io);
@@ -361,8 +352,12 @@ size_t Interpreter::RunHostPrograms(const std::vector<PlannedStage>& plan, const
         launch.output = kPipeToNext;
       } else {
         // Any other next stage reads a file of what this one wrote.
-        to_builtin.emplace(!own_input && next.kind == PlannedStage::Kind::kBuiltin &&
-                           !next.called && next.builtin->reads_input);
+        // A builtin that reads its input, or a DOS program (which DOSBox
+        // feeds from that file), gets what this one wrote.
+        bool reads = next.kind == PlannedStage::Kind::kBuiltin
+                         ? !next.called && next.builtin->reads_input
+                         : next.IsDosProgram();
+        to_builtin.emplace(!own_input && reads);
         launch.output = to_builtin->write_end();
       }
     }
@@ -429,13 +424,9 @@ void Interpreter::RunProgram(const PlannedStage& stage, const Streams& streams) 
       Message(kBadCommand);
       break;
     case Command::Kind::kDosProgram:
-      // DOSBox shows the program's output itself: a redirection or pipe
-      // could not reach it, and running it anyway would leave the file or
-      // the next program empty as if it had printed nothing.
-      if (streams.input >= 0 || streams.output >= 0)
-        Message(DosProgramNotRedirectedMessage(command.dos_path));
-      else
-        HandleEnd(host_->RunDosProgram(command, tail), command);
+      HandleEnd(host_->RunDosProgram({command, std::string(tail), streams.input, streams.output,
+                                      env_.entries()}),
+                command);
       break;
     case Command::Kind::kNotExecutable:
       Message(NotExecutableMessage(command.dos_path));

@@ -64,12 +64,10 @@ class ShellHost {
   /// Runs a host program with `args` (args[0] is the command word as
   /// written) and waits for it.
   virtual ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) = 0;
-  /// Runs a real DOS program with its parameters as written after the
-  /// command word and its blank, and waits for it. A host without a way to
-  /// run one refuses.
-  virtual ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) {
-    (void)program;
-    (void)parameters;
+  /// Runs a real DOS program and waits for it. A host without a way to run
+  /// one refuses.
+  virtual ProgramEnd RunDosProgram(const DosLaunch& launch) {
+    (void)launch;
     ProgramEnd refused;
     refused.error = "DOS programs cannot run here";
     return refused;
@@ -144,6 +142,9 @@ class Interpreter : private BatchSession {
     bool called = false;  // started through CALL
     bool IsHostProgram() const {
       return kind == Kind::kProgram && program.kind == Command::Kind::kHostProgram && !called;
+    }
+    bool IsDosProgram() const {
+      return kind == Kind::kProgram && program.kind == Command::Kind::kDosProgram;
     }
   };
   struct LineStreams;

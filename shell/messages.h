@@ -47,13 +47,6 @@ inline std::string_view FileErrorMessage(DosError error) {
   }
 }
 
-/// A real DOS program on a line that redirects or pipes it: DOSBox shows its
-/// output, which cannot reach a file or another program.
-inline std::string DosProgramNotRedirectedMessage(std::string_view dos_path) {
-  return "Cannot redirect a DOS program here: " + std::string(dos_path) +
-         " (DOSBox shows its output)";
-}
-
 /// A host program or #! script whose run bit is clear.
 inline std::string NotExecutableMessage(std::string_view dos_path) {
   return "Cannot run " + std::string(dos_path) + ": the file is not marked executable";
