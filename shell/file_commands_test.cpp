@@ -241,6 +241,34 @@ TEST(ShellCopy, OntoAnExistingFileKeepsItsModeAndItsLink) {
   EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "LINK.TXT", "OLD.TXT", "REAL.TXT", "SUB"}));
 }
 
+// A new file that COPY makes from one file has that file's mode, as cp
+// gives it, so a copied program still runs; but never read-only, as on DOS.
+// A join gets the usual mode.
+TEST(ShellCopy, ANewCopyKeepsTheSourcesMode) {
+  TempDrive drive;
+  drive.WriteMode("TOOL", "#!/bin/sh\n", 0750);
+  drive.WriteMode("LOCKED.TXT", "locked", 0444);
+  drive.Write("A.TXT", "a");
+  const mode_t old_umask = ::umask(022);
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
+                           "COPY A.TXT+TOOL BOTH > NUL"}),
+                       {"T"});
+  ::umask(old_umask);
+  EXPECT_EQ(host.output, "");
+  struct Want {
+    const char* name;
+    mode_t mode;
+  } wants[] = {{"RUN", 0750}, {"OPEN.TXT", 0644}, {"BOTH", 0644}};
+  for (const Want& want : wants) {
+    struct stat info {};
+    ASSERT_EQ(::stat(drive.Host(want.name).c_str(), &info), 0) << want.name;
+    EXPECT_EQ(info.st_mode & 07777, want.mode) << want.name;
+  }
+}
+
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
 // a size past 4 GB as the host has it.
 TEST(ShellDir, ListingLayout) {
