@@ -116,17 +116,7 @@ bool IsDriveChange(std::string_view word, std::string_view tail) {
 
 }  // namespace
 
-std::vector<std::string> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::string> pieces;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && IsBlank(tail[i])) ++i;
-    size_t start = i;
-    while (i < tail.size() && !IsBlank(tail[i])) ++i;
-    if (i > start) pieces.emplace_back(tail.substr(start, i - start));
-  }
-  return pieces;
-}
+std::vector<std::string> SplitAtBlanks(std::string_view tail) { return SplitWords(tail, IsBlank); }
 
 int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
   std::unique_ptr<LineReader> reader = host_->OpenBatch(batch);
@@ -481,7 +471,8 @@ void Interpreter::StartBatch(const Command& batch, std::string_view word, std::s
     WriteLine(kBatchMissing);
     return;
   }
-  std::vector<std::string> args = ArgumentsOf(word, tail);
+  std::vector<std::string> args = SplitArguments(tail);
+  args.insert(args.begin(), std::string(word));
   bool literal = !menu_batch_.empty() && batch.host_path == menu_batch_;
   if (called || stack_.empty()) {
     stack_.push_back({std::move(reader), std::move(args), echo_, literal});
@@ -554,12 +545,8 @@ void Interpreter::Goto(std::string_view label) {
       line_ended_ = true;
       return;
     }
-    std::string_view line = TrimBlanks(raw);
-    if (line.empty() || line.front() != ':') continue;
-    line.remove_prefix(1);
-    size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    if (EqualsCaseBlind(line.substr(0, end), label)) {
+    std::string_view held = LabelOf(raw);
+    if (!held.empty() && EqualsCaseBlind(held, label)) {
       line_ended_ = true;
       return;
     }
