@@ -109,6 +109,7 @@ normalise_dosbox() {
     -e 's/^Unable to make: .*\.$/Unable to create directory/' \
     -e 's/^Unable to remove: .*\.$/Invalid path, not directory,\nor directory not empty/' \
     -e 's/^Required parameter missing\.$/Required parameter missing/' \
+    -e 's/^The syntax of the command is incorrect\.$/Syntax error/' \
     -e 's/^\(ECHO is o[nf]*\)\.$/\1/' \
     -e 's/^ \([A-Z0-9_~$-]\{1,8\}\(\.[A-Z0-9_~$-]\{1,3\}\)\{0,1\}\)$/\1/' |
     awk '/^ *[0-9]+ File\(s\) copied\.$/ { printf "%9d file(s) copied\n", $1; next } { print }'
