@@ -3,7 +3,9 @@
 //
 // The batch commands (ECHO, REM, CALL, PAUSE, CLS, GOTO, IF, SHIFT, SET, FOR,
 // EXIT, VER) live in shell/batch_commands.cpp, the file commands (CD, TYPE,
-// COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp. None of them sets
+// COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp, the machine's own
+// (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
+// shell/system_commands.cpp. None of them sets
 // ERRORLEVEL: on DOS only programs do.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
@@ -106,5 +108,19 @@ void RunRename(BatchSession& session, const CommandWord& command);
 void RunMkdir(BatchSession& session, const CommandWord& command);
 void RunRmdir(BatchSession& session, const CommandWord& command);
 void RunDir(BatchSession& session, const CommandWord& command);
+void RunPath(BatchSession& session, const CommandWord& command);
+void RunPrompt(BatchSession& session, const CommandWord& command);
+void RunLoadHigh(BatchSession& session, const CommandWord& command);
+void RunBreak(BatchSession& session, const CommandWord& command);
+void RunVerify(BatchSession& session, const CommandWord& command);
+void RunDate(BatchSession& session, const CommandWord& command);
+void RunTime(BatchSession& session, const CommandWord& command);
+void RunCtty(BatchSession& session, const CommandWord& command);
+
+/// A PROMPT text with its $ codes replaced: $P the current drive and
+/// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the
+/// date, $T the time, $V the version, $E the escape character, $H takes
+/// back the character before. An unknown code is dropped, as on DOS.
+std::string ExpandPrompt(std::string_view spec);
 
 #endif  // QX_SHELL_BUILTINS_H

@@ -178,7 +178,11 @@ void Interpreter::RunLine(const std::string& expanded) {
   if (TrimBlanks(line).empty()) return;
   // A label: GOTO looks for it, and running it does nothing.
   if (line.front() == ':') return;
-  if (echo_ && !quiet) WriteLine(line);
+  if (echo_ && !quiet) {
+    // Each line is shown after the prompt that PROMPT set, or alone.
+    const std::string* prompt = env_.Find("PROMPT");
+    WriteLine(prompt != nullptr ? ExpandPrompt(*prompt) + std::string(line) : std::string(line));
+  }
   RunStatement(line);
 }
 

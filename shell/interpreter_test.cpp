@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "shell/fake_shell_host.h"
 #include "shell/messages.h"
@@ -229,6 +230,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    "semi\neight\na\nLabel not found\n"},
+        ScriptCase{"PathAndTheMachinesSwitches",
+                   {{"MAIN", {"@ECHO OFF", "PATH", "PATH C:\\BIN;D:\\", "PATH", "ECHO [%PATH%]",
+                              "PATH=C:\\DOS", "PATH", "PATH ;", "PATH", "BREAK", "BREAK ON",
+                              "BREAK", "break off", "BREAK maybe", "VERIFY ON", "VERIFY",
+                              "VERIFY OFF", "VERIFY"}}},
+                   {},
+                   {},
+                   "No Path\nPATH=C:\\BIN;D:\\\n[C:\\BIN;D:\\]\nPATH=C:\\DOS\nNo Path\n"
+                   "BREAK is off\nBREAK is on\nMust specify ON or OFF\nVERIFY is on\n"
+                   "VERIFY is off\n"},
+        ScriptCase{"PromptIsShownBeforeEachEchoedLine",
+                   {{"MAIN", {"@ECHO OFF", "PROMPT $q$G$$$B$L$X_", "ECHO [%PROMPT%]", "ECHO ON",
+                              "ECHO x", "@PROMPT", "ECHO y"}}},
+                   {},
+                   {},
+                   "[$q$G$$$B$L$X_]\n=>$|<_ECHO x\nx\nECHO y\ny\n"},
+        ScriptCase{"LoadHighRunsTheProgram",
+                   {{"MAIN", {"@ECHO OFF", "LH /L:1,2 /S SHOW a=b", "LOADHIGH FAILS",
+                              "IF ERRORLEVEL 3 ECHO three", "LH", "LH CALLED x"}},
+                    {"CALLED", {"ECHO called %1"}}},
+                   {},
+                   {},
+                   "three\nRequired parameter missing\ncalled x\n",
+                   {{"C:\\TOOLS\\SHOW.EXE", {"SHOW", "a=b"}}, {"C:\\TOOLS\\FAILS.EXE", {"FAILS"}}},
+                   3},
+        ScriptCase{"CttyKeepsTheConsole",
+                   {{"MAIN", {"@ECHO OFF", "CTTY CON", "CTTY NUL", "CTTY AUX", "CTTY",
+                              "ECHO still here"}}},
+                   {},
+                   {},
+                   std::string(kCttyNulRefused) +
+                       "\nInvalid device\nRequired parameter missing\nstill here\n"},
         ScriptCase{"ForCallsEachBatchInTurn",
                    {{"MAIN", {"@ECHO OFF", "FOR %%v IN (1 2) DO CALL SUB %%v", "ECHO end"}},
                     {"SUB", {"ECHO sub %1", "GOTO x", ":x"}}},
@@ -267,6 +300,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScriptCase>& param) {
       return std::string(param.param.name);
     });
+
+// DATE and TIME show the host's clock and ask; an empty answer, or the end
+// of the input, keeps it, and any value is refused, the clock left alone.
+TEST(ShellClock, DateAndTimeShowTheHostsClockAndNeverSetIt) {
+  struct Case {
+    std::string line;
+    std::string keys;
+    std::string pattern;
+  } cases[] = {
+      {"DATE", "\r", "Current date is [A-Z][a-z][a-z] [0-9]{2}-[0-9]{2}-[0-9]{4}\n"
+                     "Enter new date \\(mm-dd-yy\\): \n"},
+      {"DATE", "", "Current date is .*\nEnter new date \\(mm-dd-yy\\): \n"},
+      {"DATE", "1-2x\b-3\r",
+       "Current date is .*\nEnter new date \\(mm-dd-yy\\): 1-2x\b \b-3\nThe date is the host's .*\n"},
+      {"DATE 01-02-80", "", "The date is the host's clock, which qx does not set: it stays as it is\n"},
+      {"TIME", "\n", "Current time is [ 1][0-9]:[0-9]{2}:[0-9]{2}\\.00[ap]\nEnter new time: \n"},
+      {"TIME 12:00", "", "The time is the host's clock, which qx does not set: it stays as it is\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FakeHost host;
+    host.keys.assign(c.keys.begin(), c.keys.end());
+    Interpreter interpreter(&host);
+    interpreter.RunLines(
+        std::make_unique<ListReader>(std::vector<std::string>{"@ECHO OFF", c.line}), {"T"});
+    EXPECT_TRUE(std::regex_match(host.output, std::regex(c.pattern))) << host.output;
+  }
+}
 
 TEST(ShellProgram, EndedByCtrlCAsksWhetherToEndTheBatch) {
   struct Case {
