@@ -5,8 +5,9 @@
 // EXIT, VER) live in shell/batch_commands.cpp, the file commands (CD, TYPE,
 // COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp, the machine's own
 // (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
-// shell/system_commands.cpp. None of them sets
-// ERRORLEVEL: on DOS only programs do.
+// shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
+// programs do. DOS's external commands that are built in (CHOICE), in
+// shell/external_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 
@@ -33,6 +34,9 @@ class BatchSession {
   /// One key (or byte) of the command's input: the keyboard, or the
   /// redirected input; the interpreter's end-of-input key at its end.
   virtual int ReadKey() = 0;
+  /// ReadKey, waiting at most `wait_ms` milliseconds: kKeyTimedOut when no
+  /// key came in that time.
+  virtual int ReadKeyWithin(int wait_ms) = 0;
 
   virtual const Environment& environment() const = 0;
   /// Sets a variable (an empty value removes it), for the batch and for the
@@ -40,6 +44,8 @@ class BatchSession {
   virtual void SetVariable(std::string_view name, std::string_view value) = 0;
 
   virtual int errorlevel() const = 0;
+  /// Sets ERRORLEVEL, for the commands that are programs on DOS (CHOICE).
+  virtual void SetErrorlevel(int level) = 0;
   virtual bool echo() const = 0;
   virtual void SetEcho(bool on) = 0;
 
@@ -116,6 +122,7 @@ void RunVerify(BatchSession& session, const CommandWord& command);
 void RunDate(BatchSession& session, const CommandWord& command);
 void RunTime(BatchSession& session, const CommandWord& command);
 void RunCtty(BatchSession& session, const CommandWord& command);
+void RunChoice(BatchSession& session, const CommandWord& command);
 
 /// A PROMPT text with its $ codes replaced: $P the current drive and
 /// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the

@@ -8,6 +8,7 @@
 #include "shell/interpreter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -510,6 +511,15 @@ void Interpreter::OutLine(std::string_view text) {
 }
 
 void Interpreter::Message(std::string_view line) { WriteLine(line); }
+
+int Interpreter::ReadKeyWithin(int wait_ms) {
+  if (streams_.input < 0) return host_->WaitKeyWithin(wait_ms);
+  struct pollfd input = {streams_.input, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&input, 1, wait_ms);
+  while (ready < 0 && errno == EINTR);
+  return ready == 0 ? kKeyTimedOut : ReadKey();
+}
 
 int Interpreter::ReadKey() {
   if (streams_.input < 0) return host_->WaitKey();

@@ -27,6 +27,11 @@ int RealShellHost::WaitKey() {
   return ReadOneKey();
 }
 
+int RealShellHost::WaitKeyWithin(int wait_ms) {
+  std::fflush(stdout);
+  return ReadOneKeyWithin(wait_ms);
+}
+
 Command RealShellHost::FindCommand(std::string_view word) { return ::FindCommand(word, path_); }
 
 std::string RealShellHost::EnvironmentPath() {

@@ -21,6 +21,8 @@ class RealShellHost : public ShellHost {
   /// taken whole, so none of its bytes is left for the next program. From a
   /// pipe or file: one byte; kKeyEndOfInput at its end.
   int WaitKey() override;
+  /// ReadOneKeyWithin of host/tty.h.
+  int WaitKeyWithin(int wait_ms) override;
   /// FindCommand of shell/command_lookup.h, with the batch's PATH.
   Command FindCommand(std::string_view word) override;
   /// A BatchFileReader on the batch file's host path.
