@@ -22,6 +22,7 @@ constexpr Builtin kBuiltins[] = {
     {"DATE", RunDate, false, true},
     {"TIME", RunTime, false, true},
     {"CTTY", RunCtty},
+    {"CHOICE", RunChoice, false, true},
 };
 
 }  // namespace

@@ -262,6 +262,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    std::string(kCttyNulRefused) +
                        "\nInvalid device\nRequired parameter missing\nstill here\n"},
+        ScriptCase{"ChoiceGivesThePositionOfTheKey",
+                   {{"MAIN", {"@ECHO OFF", "CHOICE /C:ync Yes, no, or continue",
+                              "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO two", "CHOICE",
+                              "IF NOT ERRORLEVEL 2 ECHO one", "CHOICE /N /C:abc pick:",
+                              "IF ERRORLEVEL 3 ECHO three", "CHOICE /S /C:aA \"case\"",
+                              "IF ERRORLEVEL 2 ECHO upper", "CHOICE /C:YN /T:n,05 wait",
+                              "IF ERRORLEVEL 2 ECHO timed out", "CHOICE",
+                              "IF NOT ERRORLEVEL 1 ECHO nothing chosen"}}},
+                   {},
+                   {'x', 'n', 'y', 'c', 'b', 'A', kKeyTimedOut},
+                   "Yes, no, or continue [Y,N,C]?\aN\ntwo\n[Y,N]?Y\none\npick:C\nthree\n"
+                   "case [a,A]?\aA\nupper\nwait [Y,N]?N\ntimed out\n[Y,N]?\nnothing chosen\n"},
+        ScriptCase{"ChoiceRefusesWhatItCannotTake",
+                   {{"MAIN", {"@ECHO OFF", "CHOICE /X", "IF ERRORLEVEL 255 ECHO 255", "CHOICE /C",
+                              "CHOICE /T:Q,5", "CHOICE /T:N5", "CHOICE /T:N,100"}}},
+                   {},
+                   {},
+                   "CHOICE: invalid switch - /X\n255\n"
+                   "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices\n"
+                   "CHOICE: Timeout default not in specified (or default) choices.\n"
+                   "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn\n"
+                   "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn\n",
+                   {},
+                   255},
+        ScriptCase{"AMenuThatLoopsOnChoice",
+                   {{"MAIN", {"@ECHO OFF", ":menu", "ECHO 1 Play  2 Setup  3 Quit",
+                              "CHOICE /C:123 /N Pick: ", "IF ERRORLEVEL 3 GOTO end",
+                              "IF ERRORLEVEL 2 GOTO setup", "ECHO playing", "GOTO menu",
+                              ":setup", "ECHO setting up", "GOTO menu", ":end", "ECHO bye"}}},
+                   {},
+                   {'2', '1', '9', '3'},
+                   "1 Play  2 Setup  3 Quit\nPick: 2\nsetting up\n"
+                   "1 Play  2 Setup  3 Quit\nPick: 1\nplaying\n"
+                   "1 Play  2 Setup  3 Quit\nPick: \a3\nbye\n",
+                   {},
+                   3},
         ScriptCase{"ForCallsEachBatchInTurn",
                    {{"MAIN", {"@ECHO OFF", "FOR %%v IN (1 2) DO CALL SUB %%v", "ECHO end"}},
                     {"SUB", {"ECHO sub %1", "GOTO x", ":x"}}},
