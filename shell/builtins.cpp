@@ -23,6 +23,8 @@ constexpr Builtin kBuiltins[] = {
     {"TIME", RunTime, false, true},
     {"CTTY", RunCtty},
     {"CHOICE", RunChoice, false, true},
+    {"FIND", RunFind, false, true},
+    {"SORT", RunSort, false, true},
 };
 
 }  // namespace

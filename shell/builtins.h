@@ -6,7 +6,7 @@
 // COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp, the machine's own
 // (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
 // shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
-// programs do. DOS's external commands that are built in (CHOICE), in
+// programs do. DOS's external commands that are built in (CHOICE, FIND, SORT), in
 // shell/external_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
@@ -123,6 +123,8 @@ void RunDate(BatchSession& session, const CommandWord& command);
 void RunTime(BatchSession& session, const CommandWord& command);
 void RunCtty(BatchSession& session, const CommandWord& command);
 void RunChoice(BatchSession& session, const CommandWord& command);
+void RunFind(BatchSession& session, const CommandWord& command);
+void RunSort(BatchSession& session, const CommandWord& command);
 
 /// A PROMPT text with its $ codes replaced: $P the current drive and
 /// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the

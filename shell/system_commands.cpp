@@ -41,7 +41,7 @@ void RunOnOff(BatchSession& session, const CommandWord& command, OnOff* state) {
 
 std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   localtime_r(&now, &local);
   return local;
 }
@@ -50,8 +50,8 @@ std::tm LocalNow() {
 std::string DateText(const std::tm& when) {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   char text[32];
-  std::snprintf(text, sizeof text, "%s %02d-%02d-%04d", kDays[when.tm_wday % 7],
-                when.tm_mon + 1, when.tm_mday, when.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%s %02d-%02d-%04d", kDays[when.tm_wday % 7], when.tm_mon + 1,
+                when.tm_mday, when.tm_year + 1900);
   return text;
 }
 
@@ -104,23 +104,48 @@ std::string ExpandPrompt(std::string_view spec) {
     std::tm now = LocalNow();
     char text[32];
     switch (code) {
-      case 'P': out += std::string(1, letter) + ":\\" + CurrentDirectory(drive); break;
-      case 'N': out.push_back(letter); break;
-      case 'G': out.push_back('>'); break;
-      case 'L': out.push_back('<'); break;
-      case 'B': out.push_back('|'); break;
-      case 'Q': out.push_back('='); break;
-      case '$': out.push_back('$'); break;
-      case '_': out.push_back('\n'); break;
-      case 'H': if (!out.empty()) out.pop_back(); break;
-      case 'E': out.push_back('\x1b'); break;
-      case 'V': out += std::string("qx version ") + QX_VERSION; break;
-      case 'D': out += DateText(now); break;
+      case 'P':
+        out += std::string(1, letter) + ":\\" + CurrentDirectory(drive);
+        break;
+      case 'N':
+        out.push_back(letter);
+        break;
+      case 'G':
+        out.push_back('>');
+        break;
+      case 'L':
+        out.push_back('<');
+        break;
+      case 'B':
+        out.push_back('|');
+        break;
+      case 'Q':
+        out.push_back('=');
+        break;
+      case '$':
+        out.push_back('$');
+        break;
+      case '_':
+        out.push_back('\n');
+        break;
+      case 'H':
+        if (!out.empty()) out.pop_back();
+        break;
+      case 'E':
+        out.push_back('\x1b');
+        break;
+      case 'V':
+        out += std::string("qx version ") + QX_VERSION;
+        break;
+      case 'D':
+        out += DateText(now);
+        break;
       case 'T':
         std::snprintf(text, sizeof text, "%2d:%02d:%02d.00", now.tm_hour, now.tm_min, now.tm_sec);
         out += text;
         break;
-      default: break;  // DOS drops a code it does not know
+      default:
+        break;  // DOS drops a code it does not know
     }
   }
   return out;
@@ -167,7 +192,8 @@ void RunVerify(BatchSession& session, const CommandWord& command) {
 }
 
 void RunDate(BatchSession& session, const CommandWord& command) {
-  ShowClock(session, command, "Current date is " + DateText(LocalNow()), "Enter new date (mm-dd-yy): ", kCannotSetDate);
+  ShowClock(session, command, "Current date is " + DateText(LocalNow()),
+            "Enter new date (mm-dd-yy): ", kCannotSetDate);
 }
 
 void RunTime(BatchSession& session, const CommandWord& command) {
