@@ -147,6 +147,19 @@ Command FindCommand(std::string_view word, std::string_view path_value) {
   if (FindOnDrive(word, &command)) return command;
 
   bool bare = word.find_first_of("\\:/") == std::string_view::npos;
+  // A host program named by its path needs no DOS extension: so a batch
+  // file reaches the host's find as /usr/bin/find, whatever FIND names.
+  ResolvedPath resolved;
+  if (!bare && ExtensionOf(word).empty() && ResolveDosPath(word, &resolved) == DosError::kNone &&
+      resolved.exists) {
+    Command::Kind kind = ClassifyFile(resolved.host_path, "");
+    if (kind == Command::Kind::kHostProgram || kind == Command::Kind::kNotExecutable) {
+      command.kind = kind;
+      command.dos_path = resolved.dos_path;
+      command.host_path = resolved.host_path;
+      return command;
+    }
+  }
   if (bare) {
     for (std::string& folder : DosPathDirectories(path_value)) {
       if (folder.back() != '\\' && folder.back() != ':') folder += '\\';

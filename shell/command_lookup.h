@@ -5,7 +5,8 @@
 // the directory the word gives, or the current directory of its drive when
 // it gives none (host/dos_paths.h resolves the DOS path). A name with one of
 // those extensions is tried as it stands; any other extension cannot run. A
-// bare name (no drive, no directory) that none of these finds is then looked
+// name with a directory and no extension that is a host program (an ELF
+// file or a "#!" script) runs as it stands. A bare name (no drive, no directory) that none of these finds is then looked
 // for on PATH, so a batch file can call the host's own tools.
 #ifndef QX_SHELL_COMMAND_LOOKUP_H
 #define QX_SHELL_COMMAND_LOOKUP_H

@@ -57,6 +57,11 @@ TEST(ShellLookup, OrderAndPlaces) {
       {"mytool", Kind::kHostProgram, "mytool", drive.Host("bin") + "/mytool"},
       {"MYTOOL", Kind::kHostProgram, "MYTOOL", drive.Host("bin") + "/mytool"},
       {"C:\\WORK\\MYTOOL", Kind::kNotFound, "", ""},
+      // A host program by its path needs no extension; a file that is no
+      // host program does.
+      {"C:\\bin\\mytool", Kind::kHostProgram, "C:\\BIN\\MYTOOL", drive.Host("bin/mytool")},
+      {"\\bin/plain", Kind::kNotExecutable, "C:\\BIN\\PLAIN", drive.Host("bin/plain")},
+      {"C:\\WORK\\README", Kind::kNotFound, "", ""},
       {"plain", Kind::kNotFound, "", ""},
   };
   for (const Case& c : cases) {
