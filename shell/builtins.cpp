@@ -25,6 +25,7 @@ constexpr Builtin kBuiltins[] = {
     {"CHOICE", RunChoice, false, true},
     {"FIND", RunFind, false, true},
     {"SORT", RunSort, false, true},
+    {"MORE", RunMore, false, true},
 };
 
 }  // namespace

@@ -6,8 +6,8 @@
 // COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp, the machine's own
 // (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
 // shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
-// programs do. DOS's external commands that are built in (CHOICE, FIND, SORT), in
-// shell/external_commands.cpp, set it as those programs did.
+// programs do. DOS's external commands that are built in (CHOICE, FIND,
+// SORT, MORE), in shell/external_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 
@@ -31,6 +31,11 @@ class BatchSession {
   /// Text for the console itself (COPY to CON), wherever the command's
   /// output goes.
   virtual void ToConsole(std::string_view text) = 0;
+  /// True when the command's output goes to the console, not a file or pipe.
+  virtual bool OutputIsConsole() const = 0;
+  /// One key from the keyboard itself, wherever the command's input comes
+  /// from (MORE reads its text from the input and its keys from here).
+  virtual int ConsoleKey() = 0;
   /// One key (or byte) of the command's input: the keyboard, or the
   /// redirected input; the interpreter's end-of-input key at its end.
   virtual int ReadKey() = 0;
@@ -125,6 +130,7 @@ void RunCtty(BatchSession& session, const CommandWord& command);
 void RunChoice(BatchSession& session, const CommandWord& command);
 void RunFind(BatchSession& session, const CommandWord& command);
 void RunSort(BatchSession& session, const CommandWord& command);
+void RunMore(BatchSession& session, const CommandWord& command);
 
 /// A PROMPT text with its $ codes replaced: $P the current drive and
 /// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the

@@ -1,5 +1,6 @@
 // DOS's own external commands, built in so that a batch file written for DOS
-// gets them and not a host program of the same name: CHOICE, FIND and SORT.
+// gets them and not a host program of the same name: CHOICE, FIND, SORT and
+// MORE.
 // They set ERRORLEVEL, as the programs they were do.
 #include <algorithm>
 #include <chrono>
@@ -314,4 +315,31 @@ void RunSort(BatchSession& session, const CommandWord& command) {
   });
   for (const std::string& line : lines) session.OutLine(line);
   session.SetErrorlevel(0);
+}
+
+void RunMore(BatchSession& session, const CommandWord& command) {
+  // A screen of 25 rows of 80 columns: 24 rows of text, then the prompt.
+  constexpr size_t kRows = 24, kColumns = 80;
+  std::vector<std::string> words = SplitWords(command.tail, IsBlank);
+  std::string text;
+  if (words.empty()) {
+    text = ReadAllInput(session);
+  } else if (!ReadDosFile(words[0], &text)) {
+    session.Message(NotFoundMessage(words[0]));
+    return;
+  }
+  const bool paged = session.OutputIsConsole();
+  size_t rows = 0;
+  for (const std::string& line : LinesOf(text)) {
+    size_t taken = std::max<size_t>(1, (line.size() + kColumns - 1) / kColumns);
+    if (paged && rows > 0 && rows + taken > kRows) {
+      session.Out("-- More --");
+      int key = session.ConsoleKey();
+      session.OutLine("");
+      if (key == kKeyCtrlC || key == kKeyEndOfInput) return;
+      rows = 0;
+    }
+    session.OutLine(line);
+    rows += taken;
+  }
 }

@@ -296,6 +296,30 @@ TEST(ShellCopy, ANewCopyKeepsTheSourcesMode) {
   }
 }
 
+// MORE shows its text a screen at a time on the console, 24 rows and then
+// "-- More --" until a key (a line of over 80 characters takes two rows);
+// without keys left it stops. Into a file it pages nothing.
+TEST(ShellMore, PagesOnTheConsoleOnly) {
+  TempDrive drive;
+  std::string text, shown;
+  for (int i = 1; i <= 30; ++i) {
+    std::string line = i == 3 ? std::string(81, 'x') : std::to_string(i);
+    text += line + "\r\n";
+    shown += (i == 24 ? "-- More --\n" : "") + line + "\n";
+  }
+  drive.Write("BIG.TXT", text);
+  FakeHost host;
+  host.keys = {' '};
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
+                           "MORE < BIG.TXT", "MORE NONE.TXT"}),
+                       {"T"});
+  std::string first_screen = shown.substr(0, shown.find("-- More --"));
+  EXPECT_EQ(host.output, shown + first_screen + "-- More --\nFile not found - NONE.TXT\n");
+  EXPECT_EQ(drive.Read("PAGE.TXT"), text);
+}
+
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
 // a size past 4 GB as the host has it.
 TEST(ShellDir, ListingLayout) {

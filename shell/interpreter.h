@@ -192,6 +192,8 @@ class Interpreter : private BatchSession {
   void OutLine(std::string_view text) override;
   void Message(std::string_view line) override;
   void ToConsole(std::string_view text) override { host_->Write(text); }
+  bool OutputIsConsole() const override { return streams_.output < 0; }
+  int ConsoleKey() override { return host_->WaitKey(); }
   int ReadKey() override;
   int ReadKeyWithin(int wait_ms) override;
   void SetVariable(std::string_view name, std::string_view value) override;
