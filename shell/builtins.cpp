@@ -26,6 +26,7 @@ constexpr Builtin kBuiltins[] = {
     {"FIND", RunFind, false, true},
     {"SORT", RunSort, false, true},
     {"MORE", RunMore, false, true},
+    {"ATTRIB", RunAttrib},
 };
 
 }  // namespace

@@ -320,6 +320,35 @@ TEST(ShellMore, PagesOnTheConsoleOnly) {
   EXPECT_EQ(drive.Read("PAGE.TXT"), text);
 }
 
+// ATTRIB shows A, S, H and R as the platform keeps them (R the owner-write
+// bit, H a name starting with "."), sets and clears R, goes into folders
+// with /S, and says that the others cannot change.
+TEST(ShellAttrib, ShowsAndSetsReadOnly) {
+  TempDrive drive;
+  drive.Write("A.TXT", "a");
+  drive.WriteMode("B.TXT", "b", 0444);
+  drive.Write("SUB/C.TXT", "c");
+  drive.Write(".hidden", "h");
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R B.TXT",
+                           "ATTRIB /S *.TXT", "ATTRIB +H A.TXT", "ATTRIB NONE.TXT", "ATTRIB /X"}),
+                       {"T"});
+  const std::string blank(5, ' ');
+  EXPECT_EQ(host.output,
+            "A       " + blank + "C:\\A.TXT\nA      R" + blank + "C:\\B.TXT\nA     H " + blank +
+                "C:\\HIDDEN~1\nA      R" + blank + "C:\\A.TXT\nA       " + blank +
+                "C:\\B.TXT\nA       " + blank + "C:\\SUB\\C.TXT\n" + std::string(kAttribOnlyReadOnly) +
+                "\nFile not found - NONE.TXT\nInvalid parameter - /X\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(drive.Host("A.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0222, 0u);
+  ASSERT_EQ(::stat(drive.Host("B.TXT").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+  ::chmod(drive.Host("A.TXT").c_str(), 0644);
+}
+
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
 // a size past 4 GB as the host has it.
 TEST(ShellDir, ListingLayout) {
