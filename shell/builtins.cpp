@@ -27,6 +27,7 @@ constexpr Builtin kBuiltins[] = {
     {"SORT", RunSort, false, true},
     {"MORE", RunMore, false, true},
     {"ATTRIB", RunAttrib},
+    {"DELTREE", RunDeltree, false, true},
 };
 
 }  // namespace

@@ -1,17 +1,19 @@
 // DOS's own external commands, built in so that a batch file written for DOS
 // gets them and not a host program of the same name: CHOICE, FIND, SORT,
-// MORE and ATTRIB.
+// MORE, ATTRIB and DELTREE.
 // They set ERRORLEVEL, as the programs they were do.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/dos_files.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
 #include "host/key_codes.h"
@@ -422,4 +424,105 @@ void RunAttrib(BatchSession& session, const CommandWord& command) {
   }
   if (AttribFolder(session, folder, UpperDos(CutToEightThree(name)), recurse, read_only) == 0)
     session.Message(NotFoundMessage(path));
+}
+
+namespace {
+
+// A y or n answer from the command's input, shown as typed; false for n and
+// at the end of the input.
+bool AnswerYes(BatchSession& session) {
+  for (;;) {
+    int key = session.ReadKey();
+    if (key == kKeyEndOfInput || key == kKeyCtrlC) {
+      session.OutLine("");
+      return false;
+    }
+    char answer = UpperDos(static_cast<char>(key));
+    if (answer == 'Y' || answer == 'N') {
+      session.OutLine(std::string(1, static_cast<char>(key)));
+      return answer == 'Y';
+    }
+  }
+}
+
+// True when `host` is the current directory of a drive or holds one: such
+// a folder is not taken away under the batch's feet.
+bool HoldsACurrentDirectory(const std::string& host) {
+  for (int drive = 0; drive < 26; ++drive) {
+    std::string folder = DriveFolder(drive);
+    if (folder.empty()) continue;
+    ResolvedPath current;
+    std::string dos =
+        std::string(1, static_cast<char>('A' + drive)) + ":\\" + CurrentDirectory(drive);
+    if (ResolveDosPath(dos, &current) != DosError::kNone) continue;
+    const std::string& at = current.host_path;
+    if (at == host || (at.size() > host.size() && at.compare(0, host.size(), host) == 0 &&
+                       at[host.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
+// Removes a host file, link or folder with everything in it, never into a
+// folder a link leads to. A read-only folder keeps its names, as the
+// platform has it for root too: false when anything had to stay.
+bool RemoveTree(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  bool whole = true;
+  if (fs::symlink_status(path, error).type() == fs::file_type::directory) {
+    if (IsReadOnlyFolder(path.string())) return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
+      whole = RemoveTree(entry.path()) && whole;
+  }
+  if (!whole || IsReadOnlyFolder(path.parent_path().string())) return false;
+  return fs::remove(path, error) && !error;
+}
+
+}  // namespace
+
+void RunDeltree(BatchSession& session, const CommandWord& command) {
+  bool ask = true;
+  std::vector<std::string> paths;
+  for (const std::string& word : SplitWords(command.tail, IsBlank)) {
+    if (UpperDos(word) == "/Y")
+      ask = false;
+    else if (word[0] == '/') {
+      session.Message(std::string(kInvalidParameter) + " - " + word);
+      return;
+    } else {
+      paths.push_back(word);
+    }
+  }
+  if (paths.empty()) {
+    session.Message(kRequiredParameterMissing);
+    return;
+  }
+  for (const std::string& path : paths) {
+    NameAndFolder split = SplitAtName(path);
+    std::vector<DosDirEntry> found;
+    if (split.name.empty() || FindMatching(path, true, &found) != DosError::kNone) found.clear();
+    if (found.empty() && IsFolder(path)) {
+      // A drive's root is never taken as a whole: its files go one by one.
+      session.Message("DELTREE: the root of a drive is not removed: " + path);
+      continue;
+    }
+    for (const DosDirEntry& entry : found) {
+      ResolvedPath resolved;
+      std::string dos = std::string(split.folder) + entry.dos_name;
+      if (ResolveDosPath(dos, &resolved) != DosError::kNone) continue;
+      const bool folder = (entry.attr & kAttrDirectory) != 0;
+      if (folder && HoldsACurrentDirectory(resolved.host_path)) {
+        session.Message("DELTREE: a current directory is not removed: " + resolved.dos_path);
+        continue;
+      }
+      if (ask) {
+        session.Out(folder ? "Delete directory \"" + dos + "\" and all its subdirectories? [yn] "
+                           : "Delete file \"" + dos + "\"? [yn] ");
+        if (!AnswerYes(session)) continue;
+      }
+      session.OutLine("Deleting " + dos + "...");
+      if (!RemoveTree(resolved.host_path)) session.Message(kAccessDenied);
+    }
+  }
 }

@@ -349,6 +349,39 @@ TEST(ShellAttrib, ShowsAndSetsReadOnly) {
   ::chmod(drive.Host("A.TXT").c_str(), 0644);
 }
 
+// DELTREE asks unless /Y, removes a folder with all it holds (read-only
+// files too), leaves what lies in a read-only folder, and never takes a
+// drive's root or a current directory.
+TEST(ShellDeltree, RemovesTreesButNotWhatMustStay) {
+  TempDrive drive;
+  drive.Write("OLD/A.TXT", "a");
+  drive.WriteMode("OLD/DEEP/B.TXT", "b", 0444);
+  drive.Write("NOTE.TXT", "n");
+  drive.Write("KEEP/Y.TXT", "y");
+  drive.Write("KEEP/LOCKED/X.TXT", "x");
+  drive.Write("CUR/C.TXT", "c");
+  ::chmod(drive.Host("KEEP/LOCKED").c_str(), 0555);
+  FakeHost host;
+  host.keys = {'n', 'y'};
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "DELTREE OLD", "DELTREE /Y OLD", "DELTREE NOTE.TXT",
+                           "DELTREE /Y KEEP", "DELTREE /Y \\", "CD CUR", "DELTREE /Y \\CUR",
+                           "DELTREE"}),
+                       {"T"});
+  ::chmod(drive.Host("KEEP/LOCKED").c_str(), 0755);
+  EXPECT_EQ(host.output,
+            "Delete directory \"OLD\" and all its subdirectories? [yn] n\nDeleting OLD...\n"
+            "Delete file \"NOTE.TXT\"? [yn] y\nDeleting NOTE.TXT...\nDeleting KEEP...\n"
+            "Access denied\nDELTREE: the root of a drive is not removed: \\\n"
+            "DELTREE: a current directory is not removed: C:\\CUR\nRequired parameter missing\n");
+  EXPECT_EQ(Tree(drive.path()), (std::map<std::string, std::string>{{"CUR/", ""},
+                                                                     {"CUR/C.TXT", "c"},
+                                                                     {"KEEP/", ""},
+                                                                     {"KEEP/LOCKED/", ""},
+                                                                     {"KEEP/LOCKED/X.TXT", "x"}}));
+}
+
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
 // a size past 4 GB as the host has it.
 TEST(ShellDir, ListingLayout) {
