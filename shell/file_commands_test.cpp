@@ -25,6 +25,13 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
+// Runs batch lines, after "@ECHO OFF", on the fake host.
+void RunBatchLines(FakeHost* host, std::vector<std::string> lines) {
+  lines.insert(lines.begin(), "@ECHO OFF");
+  Interpreter interpreter(host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::move(lines)), {"T"});
+}
+
 // Every file (its bytes) and folder ("/" after its name) below `root`.
 std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> tree;
@@ -278,11 +285,8 @@ TEST(ShellCopy, ANewCopyKeepsTheSourcesMode) {
   drive.Write("A.TXT", "a");
   const mode_t old_umask = ::umask(022);
   FakeHost host;
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
-                           "COPY A.TXT+TOOL BOTH > NUL"}),
-                       {"T"});
+  RunBatchLines(&host, {"COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
+                        "COPY A.TXT+TOOL BOTH > NUL"});
   ::umask(old_umask);
   EXPECT_EQ(host.output, "");
   struct Want {
@@ -310,11 +314,8 @@ TEST(ShellMore, PagesOnTheConsoleOnly) {
   drive.Write("BIG.TXT", text);
   FakeHost host;
   host.keys = {' '};
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
-                           "MORE < BIG.TXT", "MORE NONE.TXT"}),
-                       {"T"});
+  RunBatchLines(&host, {"TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
+                        "MORE < BIG.TXT", "MORE NONE.TXT"});
   std::string first_screen = shown.substr(0, shown.find("-- More --"));
   EXPECT_EQ(host.output, shown + first_screen + "-- More --\nFile not found - NONE.TXT\n");
   EXPECT_EQ(drive.Read("PAGE.TXT"), text);
@@ -330,11 +331,8 @@ TEST(ShellAttrib, ShowsAndSetsReadOnly) {
   drive.Write("SUB/C.TXT", "c");
   drive.Write(".hidden", "h");
   FakeHost host;
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R B.TXT",
-                           "ATTRIB /S *.TXT", "ATTRIB +H A.TXT", "ATTRIB NONE.TXT", "ATTRIB /X"}),
-                       {"T"});
+  RunBatchLines(&host, {"ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R B.TXT",
+                        "ATTRIB /S *.TXT", "ATTRIB +H A.TXT", "ATTRIB NONE.TXT", "ATTRIB /X"});
   const std::string blank(5, ' ');
   EXPECT_EQ(host.output,
             "A       " + blank + "C:\\A.TXT\nA      R" + blank + "C:\\B.TXT\nA     H " + blank +
@@ -363,12 +361,9 @@ TEST(ShellDeltree, RemovesTreesButNotWhatMustStay) {
   ::chmod(drive.Host("KEEP/LOCKED").c_str(), 0555);
   FakeHost host;
   host.keys = {'n', 'y'};
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "DELTREE OLD", "DELTREE /Y OLD", "DELTREE NOTE.TXT",
-                           "DELTREE /Y KEEP", "DELTREE /Y \\", "CD CUR", "DELTREE /Y \\CUR",
-                           "DELTREE"}),
-                       {"T"});
+  RunBatchLines(&host, {"DELTREE OLD", "DELTREE /Y OLD", "DELTREE NOTE.TXT",
+                        "DELTREE /Y KEEP", "DELTREE /Y \\", "CD CUR", "DELTREE /Y \\CUR",
+                        "DELTREE"});
   ::chmod(drive.Host("KEEP/LOCKED").c_str(), 0755);
   EXPECT_EQ(host.output,
             "Delete directory \"OLD\" and all its subdirectories? [yn] n\nDeleting OLD...\n"
