@@ -28,6 +28,7 @@ constexpr Builtin kBuiltins[] = {
     {"MORE", RunMore, false, true},
     {"ATTRIB", RunAttrib},
     {"DELTREE", RunDeltree, false, true},
+    {"MOVE", RunMove},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // DOS's own external commands, built in so that a batch file written for DOS
 // gets them and not a host program of the same name: CHOICE, FIND, SORT,
-// MORE, ATTRIB and DELTREE.
+// MORE, ATTRIB, DELTREE and MOVE.
 // They set ERRORLEVEL, as the programs they were do.
 #include <sys/stat.h>
 
@@ -525,4 +525,100 @@ void RunDeltree(BatchSession& session, const CommandWord& command) {
       if (!RemoveTree(resolved.host_path)) session.Message(kAccessDenied);
     }
   }
+}
+
+namespace {
+
+// Moves one file or folder to `to` (a host path that does not exist, or a
+// file that may be replaced): a rename, or across file systems a copy that
+// keeps the mode and then the removal of the source. "" when done, else
+// why not.
+std::string MoveHostEntry(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  if (IsReadOnlyFolder(HostFolderOf(from)) || IsReadOnlyFolder(HostFolderOf(to)))
+    return "Access denied";
+  struct stat target {};
+  if (::lstat(to.c_str(), &target) == 0 && (!S_ISREG(target.st_mode) || IsReadOnly(target)))
+    return S_ISDIR(target.st_mode) ? "Unable to create destination" : "Access denied";
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (!error) return {};
+  if (error != std::errc::cross_device_link || fs::is_directory(from))
+    return "Unable to create destination";
+  // Another file system: the copy is made whole before the source goes.
+  const std::string temp = to + ".qx-move";
+  bool copied = fs::copy_file(from, temp, fs::copy_options::overwrite_existing, error);
+  if (copied) fs::rename(temp, to, error);
+  if (!copied || error) {
+    fs::remove(temp, error);
+    return "Insufficient disk space";
+  }
+  fs::remove(from, error);
+  return {};
+}
+
+}  // namespace
+
+void RunMove(BatchSession& session, const CommandWord& command) {
+  std::vector<std::string> paths;
+  for (const std::string& word : SplitWords(command.tail, IsBlank)) {
+    std::string upper = UpperDos(word);
+    if (upper == "/Y" || upper == "/-Y") continue;  // a batch file is never asked
+    if (word[0] == '/') {
+      session.Message(std::string(kInvalidParameter) + " - " + word);
+      session.SetErrorlevel(1);
+      return;
+    }
+    paths.push_back(word);
+  }
+  if (paths.size() < 2) {
+    session.Message(kRequiredParameterMissing);
+    session.SetErrorlevel(1);
+    return;
+  }
+  const std::string destination = paths.back();
+  paths.pop_back();
+  // The sources: files by name or wildcard, or one folder to rename.
+  std::vector<std::string> sources;
+  for (const std::string& path : paths)
+    for (const std::string& source : SplitWords(path, [](char c) { return c == ','; })) {
+      std::vector<DosDirEntry> found;
+      NameAndFolder split = SplitAtName(source);
+      if (!HasWildcards(split.name) && IsFolder(source)) {
+        sources.push_back(source);
+        continue;
+      }
+      if (FindMatching(source, false, &found) != DosError::kNone || found.empty()) {
+        session.Message(NotFoundMessage(source));
+        session.SetErrorlevel(1);
+        return;
+      }
+      for (const DosDirEntry& entry : found)
+        sources.push_back(std::string(split.folder) + entry.dos_name);
+    }
+  const bool into_folder = IsFolder(destination);
+  if (sources.size() > 1 && !into_folder) {
+    session.Message("Cannot move multiple files to a single file");
+    session.SetErrorlevel(1);
+    return;
+  }
+  bool failed = false;
+  for (const std::string& source : sources) {
+    std::string target = destination;
+    if (into_folder) {
+      if (target.back() != '\\' && target.back() != ':') target += '\\';
+      target += SplitAtName(source).name;
+    }
+    ResolvedPath from, to;
+    std::string why;
+    if (ResolveDosPath(source, &from) != DosError::kNone ||
+        ResolveDosPath(target, &to) != DosError::kNone)
+      why = "Unable to create destination";
+    else if (from.host_path != to.host_path)
+      why = MoveHostEntry(from.host_path, to.host_path);
+    session.OutLine(from.dos_path + " => " + (to.dos_path.empty() ? target : to.dos_path) + " [" +
+                    (why.empty() ? "ok" : why) + "]");
+    failed = failed || !why.empty();
+  }
+  session.SetErrorlevel(failed ? 1 : 0);
 }

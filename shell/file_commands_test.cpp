@@ -377,6 +377,37 @@ TEST(ShellDeltree, RemovesTreesButNotWhatMustStay) {
                                                                      {"KEEP/LOCKED/X.TXT", "x"}}));
 }
 
+// MOVE moves files into a folder or onto a name, renames a folder, and
+// says for each what became of it; a read-only folder keeps its files.
+TEST(ShellMove, MovesFilesAndRenamesFolders) {
+  TempDrive drive;
+  const std::map<std::string, std::string> files = {
+      {"A.TXT", "a"},    {"B.TXT", "b"},    {"C.DAT", "c"},
+      {"SUB/S.TXT", "s"}, {"RO/R.TXT", "r"}, {"OLDDIR/X.TXT", "x"}};
+  for (const auto& [name, bytes] : files) drive.Write(name, bytes);
+  ::chmod(drive.Host("RO").c_str(), 0555);
+  FakeHost host;
+  RunBatchLines(&host, {"MOVE A.TXT SUB", "MOVE B.TXT,C.DAT SUB\\", "MOVE *.NONE SUB",
+                        "MOVE OLDDIR NEWDIR", "MOVE SUB\\A.TXT RO", "IF ERRORLEVEL 1 ECHO failed",
+                        "MOVE SUB\\*.* ONE.TXT", "MOVE SUB\\S.TXT \\NAMEDANEW.TXT", "MOVE X"});
+  ::chmod(drive.Host("RO").c_str(), 0755);
+  EXPECT_EQ(host.output,
+            "C:\\A.TXT => C:\\SUB\\A.TXT [ok]\nC:\\B.TXT => C:\\SUB\\B.TXT [ok]\n"
+            "C:\\C.DAT => C:\\SUB\\C.DAT [ok]\nFile not found - *.NONE\n"
+            "C:\\OLDDIR => C:\\NEWDIR [ok]\nC:\\SUB\\A.TXT => C:\\RO\\A.TXT [Access denied]\n"
+            "failed\nCannot move multiple files to a single file\n"
+            "C:\\SUB\\S.TXT => C:\\NAMEDANE.TXT [ok]\nRequired parameter missing\n");
+  EXPECT_EQ(Tree(drive.path()), (std::map<std::string, std::string>{{"NAMEDANE.TXT", "s"},
+                                                                     {"NEWDIR/", ""},
+                                                                     {"NEWDIR/X.TXT", "x"},
+                                                                     {"RO/", ""},
+                                                                     {"RO/R.TXT", "r"},
+                                                                     {"SUB/", ""},
+                                                                     {"SUB/A.TXT", "a"},
+                                                                     {"SUB/B.TXT", "b"},
+                                                                     {"SUB/C.DAT", "c"}}));
+}
+
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
 // a size past 4 GB as the host has it.
 TEST(ShellDir, ListingLayout) {
