@@ -29,6 +29,7 @@ constexpr Builtin kBuiltins[] = {
     {"ATTRIB", RunAttrib},
     {"DELTREE", RunDeltree, false, true},
     {"MOVE", RunMove},
+    {"XCOPY", RunXcopy, false, true},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // DOS's own external commands, built in so that a batch file written for DOS
 // gets them and not a host program of the same name: CHOICE, FIND, SORT,
-// MORE, ATTRIB, DELTREE and MOVE.
+// MORE, ATTRIB, DELTREE, MOVE and XCOPY.
 // They set ERRORLEVEL, as the programs they were do.
 #include <sys/stat.h>
 
@@ -621,4 +621,207 @@ void RunMove(BatchSession& session, const CommandWord& command) {
     failed = failed || !why.empty();
   }
   session.SetErrorlevel(failed ? 1 : 0);
+}
+
+namespace {
+
+// XCOPY's statuses, as DOS's XCOPY gave them.
+constexpr int kXcopyNoFiles = 1, kXcopyStopped = 2, kXcopyBadStart = 4, kXcopyWriteError = 5;
+constexpr std::string_view kInvalidPathText = "Invalid path";
+
+// Makes the DOS folder `path` and every missing folder above it; false when
+// one cannot be made.
+bool MakeDosFolders(const std::string& path) {
+  for (size_t at = 0; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '\\') continue;
+    std::string prefix = path.substr(0, at);
+    if (prefix.empty() || prefix.back() == ':' || IsFolder(prefix)) continue;
+    ResolvedPath resolved;
+    if (ResolveDosPath(prefix, &resolved) != DosError::kNone || resolved.exists ||
+        IsReadOnlyFolder(HostFolderOf(resolved.host_path)) ||
+        ::mkdir(resolved.host_path.c_str(), 0777) != 0)
+      return false;
+  }
+  return true;
+}
+
+struct XcopyJob {
+  bool subfolders = false;  // /S
+  bool onto_file = false;   // the destination names one file, not a folder
+  bool empty_too = false;   // /E
+  bool ask_each = false;    // /P
+  size_t copied = 0;
+  int status = 0;
+};
+
+// Copies one host file to `to`, whole or not at all: the bytes go to a file
+// beside it first. A new file gets the source's mode, writable; a file that
+// is replaced keeps its own. "" when done, else DOS's message.
+std::string CopyHostFile(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  struct stat source {
+  }, target{};
+  const bool replaced = ::stat(to.c_str(), &target) == 0;
+  if (replaced && (!S_ISREG(target.st_mode) || IsReadOnly(target)))
+    return std::string(kAccessDenied);
+  if (IsReadOnlyFolder(HostFolderOf(to))) return std::string(kAccessDenied);
+  if (::stat(from.c_str(), &source) != 0) return std::string(kFileNotFoundText);
+  const std::string temp = to + ".qx-xcopy";
+  std::error_code error;
+  bool copied = fs::copy_file(from, temp, fs::copy_options::overwrite_existing, error);
+  if (copied) {
+    mode_t mode = replaced ? target.st_mode : source.st_mode | S_IWUSR;
+    copied = ::chmod(temp.c_str(), mode & 07777) == 0;
+  }
+  if (copied) fs::rename(temp, to, error);
+  if (!copied || error) {
+    fs::remove(temp, error);
+    return std::string(kInsufficientDiskSpace);
+  }
+  return {};
+}
+
+// Copies the files of `from` (a DOS folder) matching `pattern` into `to` (a
+// DOS folder, made when missing and something goes in it), and with /S the
+// folders below; `shown` is how the names are written ("SRC\").
+void XcopyFolder(BatchSession& session, XcopyJob* job, const std::string& from,
+                 const std::string& shown, const std::string& pattern, const std::string& to) {
+  std::vector<DosDirEntry> entries;
+  if (ListDosDirectory(from, &entries) != DosError::kNone) return;
+  auto join = [](const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '\\' || folder.back() == ':' ? folder + name
+                                                                           : folder + "\\" + name;
+  };
+  // The folder the files go in, made with all above it when missing.
+  const std::string into = job->onto_file ? FolderToList(SplitAtName(to).folder) : to;
+  bool made = IsFolder(into);
+  if (!made && job->empty_too) made = MakeDosFolders(into);
+  for (const DosDirEntry& entry : entries) {
+    if (job->status == kXcopyStopped || job->status == kXcopyWriteError) return;
+    if ((entry.attr & (kAttrDirectory | kAttrHidden | kAttrSystem)) != 0 ||
+        !MatchesDosPattern(pattern, entry.dos_name))
+      continue;
+    const std::string name = shown + entry.dos_name;
+    if (job->ask_each) {
+      session.Out(name + " (Y/N)?");
+      int key = session.ReadKey();
+      session.OutLine(key > 0 ? std::string(1, static_cast<char>(key)) : "");
+      if (key == kKeyCtrlC || key == kKeyEndOfInput) {
+        job->status = kXcopyStopped;
+        return;
+      }
+      if (UpperDos(static_cast<char>(key)) != 'Y') continue;
+    }
+    if (!made && !(made = MakeDosFolders(into))) {
+      session.Message(kInvalidPathText);
+      job->status = kXcopyBadStart;
+      return;
+    }
+    ResolvedPath source, target;
+    std::string why = ResolveDosPath(join(from, entry.dos_name), &source) == DosError::kNone &&
+                              ResolveDosPath(job->onto_file ? to : join(to, entry.dos_name),
+                                             &target) == DosError::kNone
+                          ? CopyHostFile(source.host_path, target.host_path)
+                          : std::string(kFileCreationError);
+    if (!why.empty()) {
+      session.Message(why);
+      job->status = kXcopyWriteError;
+      return;
+    }
+    session.OutLine(name);
+    ++job->copied;
+  }
+  if (!job->subfolders) return;
+  for (const DosDirEntry& entry : entries)
+    if ((entry.attr & kAttrDirectory) != 0 && (entry.attr & (kAttrHidden | kAttrSystem)) == 0)
+      XcopyFolder(session, job, join(from, entry.dos_name), shown + entry.dos_name + "\\", pattern,
+                  join(to, entry.dos_name));
+}
+
+}  // namespace
+
+void RunXcopy(BatchSession& session, const CommandWord& command) {
+  XcopyJob job;
+  std::vector<std::string> paths;
+  for (const std::string& word : SplitWords(command.tail, IsBlank)) {
+    std::string upper = UpperDos(word);
+    if (upper == "/S")
+      job.subfolders = true;
+    else if (upper == "/E")
+      job.empty_too = true;
+    else if (upper == "/P")
+      job.ask_each = true;
+    // Verifying, not asking before a file is replaced (a batch file never
+    // is asked), and the archive bit, which every file has here.
+    else if (upper == "/V" || upper == "/Y" || upper == "/-Y" || upper == "/A" || upper == "/M") {
+    } else if (word[0] == '/') {
+      session.Message(std::string(kInvalidParameter) + " - " + word);
+      session.SetErrorlevel(kXcopyBadStart);
+      return;
+    } else {
+      paths.push_back(word);
+    }
+  }
+  job.empty_too = job.empty_too && job.subfolders;
+  if (paths.empty() || paths.size() > 2) {
+    session.Message(paths.empty() ? kRequiredParameterMissing : kTooManyParameters);
+    session.SetErrorlevel(kXcopyBadStart);
+    return;
+  }
+  const std::string& source = paths[0];
+  std::string folder = source, pattern = "*.*", shown;
+  if (!IsFolder(source)) {
+    NameAndFolder split = SplitAtName(source);
+    folder = FolderToList(split.folder);
+    pattern = UpperDos(CutToEightThree(split.name));
+    shown = std::string(split.folder);
+  } else {
+    shown = source.back() == '\\' ? source : source + "\\";
+  }
+  if (!IsFolder(folder)) {
+    session.Message(kInvalidPathText);
+    session.SetErrorlevel(kXcopyBadStart);
+    return;
+  }
+  std::string to = paths.size() == 2 ? paths[1] : ".";
+  ResolvedPath from_resolved, to_resolved;
+  if (ResolveDosPath(folder, &from_resolved) == DosError::kNone &&
+      ResolveDosPath(to, &to_resolved) == DosError::kNone &&
+      from_resolved.host_path == to_resolved.host_path) {
+    session.Message(kCopiedOntoItself);
+    session.SetErrorlevel(kXcopyBadStart);
+    return;
+  }
+  // A destination that is not a folder: one file when it is one, or when
+  // one file is copied to a new name; else DOS's question.
+  if (!IsFolder(to) && to.back() != '\\' && to.back() != ':') {
+    ResolvedPath target;
+    bool file = ResolveDosPath(to, &target) == DosError::kNone && target.exists;
+    if (!file && !HasWildcards(pattern) && !IsFolder(source)) {
+      file = true;
+    } else if (!file) {
+      session.Out(
+          "Does " + to +
+          " specify a file name\nor directory name on the target\n(F = file, D = directory)?");
+      int key;
+      do key = UpperDos(static_cast<char>(session.ReadKey()));
+      while (key != 'F' && key != 'D' && key != static_cast<char>(kKeyEndOfInput) &&
+             key != kKeyCtrlC);
+      session.OutLine(key == 'F' || key == 'D' ? std::string(1, static_cast<char>(key)) : "");
+      if (key != 'F' && key != 'D') {
+        session.SetErrorlevel(kXcopyStopped);
+        return;
+      }
+      file = key == 'F';
+    }
+    job.onto_file = file;
+    job.subfolders = job.subfolders && !file;
+  }
+  session.OutLine("Reading source file(s)...");
+  XcopyFolder(session, &job, folder, shown, pattern, to);
+  char count[32];
+  std::snprintf(count, sizeof count, "%9zu File(s) copied", job.copied);
+  session.OutLine(count);
+  if (job.status == 0 && job.copied == 0) job.status = kXcopyNoFiles;
+  session.SetErrorlevel(job.status);
 }

@@ -337,7 +337,8 @@ TEST(ShellAttrib, ShowsAndSetsReadOnly) {
   EXPECT_EQ(host.output,
             "A       " + blank + "C:\\A.TXT\nA      R" + blank + "C:\\B.TXT\nA     H " + blank +
                 "C:\\HIDDEN~1\nA      R" + blank + "C:\\A.TXT\nA       " + blank +
-                "C:\\B.TXT\nA       " + blank + "C:\\SUB\\C.TXT\n" + std::string(kAttribOnlyReadOnly) +
+                "C:\\B.TXT\nA       " + blank + "C:\\SUB\\C.TXT\n" +
+                std::string(kAttribOnlyReadOnly) +
                 "\nFile not found - NONE.TXT\nInvalid parameter - /X\n");
   struct stat info {};
   ASSERT_EQ(::stat(drive.Host("A.TXT").c_str(), &info), 0);
@@ -406,6 +407,46 @@ TEST(ShellMove, MovesFilesAndRenamesFolders) {
                                                                      {"SUB/A.TXT", "a"},
                                                                      {"SUB/B.TXT", "b"},
                                                                      {"SUB/C.DAT", "c"}}));
+}
+
+// XCOPY copies a folder's files, with /S the folders below (and /E the
+// empty ones), onto a file or into folders it makes, new files keeping their
+// source's mode; it asks whether a new name is a file or a folder.
+TEST(ShellXcopy, CopiesTreesIntoFoldersItMakes) {
+  TempDrive drive;
+  const std::map<std::string, std::string> files = {
+      {"SRC/A.TXT", "a"}, {"SRC/B.DAT", "b"}, {"SRC/SUB/C.TXT", "c"}, {"SRC/.hid", "h"}};
+  for (const auto& [name, bytes] : files) drive.Write(name, bytes);
+  std::filesystem::create_directories(drive.path() / "SRC/EMPTY");
+  drive.WriteMode("TOOL.SH", "t", 0750);
+  FakeHost host;
+  host.keys = {'d'};
+  RunBatchLines(&host, {"XCOPY SRC DEST\\", "XCOPY SRC\\*.TXT ALL\\ /S /E",
+                        "XCOPY TOOL.SH BIN\\TOOL.SH", "XCOPY SRC\\*.TXT NEWNAME",
+                        "XCOPY NOPE\\*.* X\\", "IF ERRORLEVEL 4 ECHO four",
+                        "XCOPY SRC\\*.ZZZ DEST\\", "IF ERRORLEVEL 1 ECHO none", "XCOPY SRC SRC"});
+  const std::string reading = "Reading source file(s)...\n";
+  EXPECT_EQ(host.output,
+            reading + "SRC\\A.TXT\nSRC\\B.DAT\n        2 File(s) copied\n" + reading +
+                "SRC\\A.TXT\nSRC\\SUB\\C.TXT\n        2 File(s) copied\n" + reading +
+                "TOOL.SH\n        1 File(s) copied\n"
+                "Does NEWNAME specify a file name\nor directory name on the target\n"
+                "(F = file, D = directory)?D\n" +
+                reading + "SRC\\A.TXT\n        1 File(s) copied\nInvalid path\nfour\n" + reading +
+                "        0 File(s) copied\nnone\n" + std::string(kCopiedOntoItself) + "\n");
+  std::map<std::string, std::string> want = files;
+  const std::map<std::string, std::string> copies = {
+      {"DEST/A.TXT", "a"},    {"DEST/B.DAT", "b"},    {"ALL/A.TXT", "a"},
+      {"ALL/SUB/C.TXT", "c"}, {"NEWNAME/A.TXT", "a"}, {"BIN/TOOL.SH", "t"},
+      {"TOOL.SH", "t"}};
+  want.insert(copies.begin(), copies.end());
+  for (const char* folder : {"SRC/", "SRC/SUB/", "SRC/EMPTY/", "DEST/", "ALL/", "ALL/SUB/",
+                             "ALL/EMPTY/", "BIN/", "NEWNAME/"})
+    want[folder] = "";
+  EXPECT_EQ(Tree(drive.path()), want);
+  struct stat info {};
+  ASSERT_EQ(::stat(drive.Host("BIN/TOOL.SH").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750u);
 }
 
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
