@@ -26,10 +26,6 @@ constexpr Builtin kBuiltins[] = {
     {"FIND", RunFind, false, true},
     {"SORT", RunSort, false, true},
     {"MORE", RunMore, false, true},
-    {"ATTRIB", RunAttrib},
-    {"DELTREE", RunDeltree, false, true},
-    {"MOVE", RunMove},
-    {"XCOPY", RunXcopy, false, true},
 };
 
 }  // namespace

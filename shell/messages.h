@@ -41,9 +41,6 @@ inline constexpr std::string_view kCannotSetTime =
 inline constexpr std::string_view kCttyNulRefused =
     "CTTY NUL is not supported: the console stays the terminal (send a command's output "
     "to NUL with > NUL)";
-inline constexpr std::string_view kAttribOnlyReadOnly =
-    "ATTRIB: only R is kept here (a hidden file is a host name that starts with \".\", "
-    "and A and S are not kept): H, S and A stay as they are";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 
