@@ -13,6 +13,9 @@
 #include "catalogue/dir_search.h"
 #include "core/menu_state.h"
 #include "host/console.h"
+#include "host/dos_error.h"
+#include "host/dos_names.h"
+#include "host/dos_paths.h"
 #include "host/process.h"
 
 namespace {
@@ -35,21 +38,29 @@ constexpr char kNul = '\0';
 constexpr size_t kNoticeWidth = 80;
 constexpr char kEllipsis[] = "...";
 
-// The command tail without its first "/R", trimmed: the directory to list.
-Text TakeArgument() {
+// The directory to list: the command tail without its first "/R",
+// trimmed; and the same characters as the user typed them, to name it.
+struct Argument {
+  Text dos;
+  Text typed;
+};
+Argument TakeArgument() {
   Text tail = CommandTail();
+  Text typed = CommandTailAsTyped();
   tail.resize(kTailWidth, ' ');
+  typed.resize(kTailWidth, ' ');
   auto at = tail.find(kRebuildSwitch);
   if (at != Text::npos) {
     tail.replace(at, 2, "  ");
+    typed.replace(at, 2, "  ");
     Menu.RebuildIndex = kTrue;
   } else {
     Menu.RebuildIndex = kFalse;
   }
   auto first = tail.find_first_not_of(' ');
   if (first == Text::npos) return {};
-  auto last = tail.find_last_not_of(' ');
-  return tail.substr(first, last - first + 1);
+  auto length = tail.find_last_not_of(' ') - first + 1;
+  return {tail.substr(first, length), typed.substr(first, length)};
 }
 
 // The current directory of the current drive with "\" in front: "\TOOLS",
@@ -73,13 +84,35 @@ Text DirBaseName(const Text& dir) {
   return dir.substr(i, end - i);
 }
 
+// The DOS path that a host path given for the directory stands for: its
+// deepest part that exists, on the drive that holds it, then the rest in
+// upper case; "" when it is not a host path or no drive holds any of it.
+Text DosFormOfHostPath(Text host) {
+  if (host.empty() || host[0] != '/') return {};
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  Text rest;
+  std::string dos;
+  while (HostToDosPath(host, &dos) != DosError::kNone) {
+    auto slash = host.find_last_of('/');
+    if (host.size() <= 1) return {};
+    rest = "\\" + UpperDos(host.substr(slash + 1)) + rest;
+    host = slash == 0 ? "/" : host.substr(0, slash);
+  }
+  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
+  return dos + rest;
+}
+
 // The status notice for a directory that could not be entered: what was
-// asked for and what is listed instead, within the status line; a long
-// path asked for loses its beginning.
-Text CannotEnterNotice(const Text& asked) {
+// asked for as the user typed it, with the DOS path of a host path beside
+// it, and what is listed instead, within the status line. When it is too
+// long the DOS path goes first, then the beginning of what was asked for.
+Text CannotEnterNotice(const Text& typed) {
   const Text before = "Cannot enter ";
   const Text after = "; listing " + Menu.ProgramDir;
-  Text shown = asked;
+  const Text dos = DosFormOfHostPath(typed);
+  Text shown = typed;
+  if (!dos.empty() && before.size() + typed.size() + dos.size() + 3 + after.size() <= kNoticeWidth)
+    shown += " (" + dos + ")";
   const size_t fixed = before.size() + after.size();
   if (fixed + shown.size() > kNoticeWidth && fixed + sizeof kEllipsis + 4 < kNoticeWidth)
     shown =
@@ -93,7 +126,7 @@ Text CannotEnterNotice(const Text& asked) {
 // family, and puts the current drive and directory back. A drive that does
 // not exist, or a path that cannot be entered, is listed as the design has
 // it (the drive's current directory) and said in StatusNotice.
-void ResolveProgramDir(const Text& argument) {
+void ResolveProgramDir(const Text& argument, const Text& typed) {
   Text saved_drive = "c:";
   dir_search::ReadCurrentDrive(saved_drive);
   Text saved_dir = CurrentDirText();
@@ -130,7 +163,7 @@ void ResolveProgramDir(const Text& argument) {
     Menu.StatusNotice = "There is no drive " + target_drive + " (QX_DRIVE_" + target_drive[0] +
                         "=/some/folder makes one)";
   else if (not_entered)
-    Menu.StatusNotice = CannotEnterNotice(argument);
+    Menu.StatusNotice = CannotEnterNotice(typed);
 }
 
 // Whether a found name gets a cell: its extension passes ("." + the text
@@ -169,8 +202,8 @@ void Examine(int& placed) {
 }  // namespace
 
 void ScanPrograms() {
-  Text argument = TakeArgument();
-  ResolveProgramDir(argument);
+  Argument argument = TakeArgument();
+  ResolveProgramDir(argument.dos, argument.typed);
 
   WriteText(kProgressText);
   WriteText(Menu.ProgramDir, true);

@@ -24,16 +24,7 @@ namespace {
 constexpr int kDriveC = 2;
 constexpr int kDriveD = 3;
 
-class ScanTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetMenuState();
-    SetConsoleBackend(nullptr);
-    SetColours(7, 0);
-    ClearScreen();
-  }
-  void TearDown() override { SetArguments({}); }
-};
+class ScanTest : public MenuFixture {};
 
 // The cells of rows 0..LastRow, row by row.
 std::vector<std::string> UsedCells() {
@@ -114,8 +105,8 @@ TEST_F(ScanTest, DirectoryResolution) {
       {"an absolute path on another drive", "D:\\TOOLS", "D:\\TOOLS\\", "TOOLS", ""},
       {"a missing path", "C:\\NOPE", "C:\\WORK\\", "DDIR",
        "Cannot enter C:\\NOPE; listing C:\\WORK\\"},
-      {"a missing path on another drive", "d:\\nope", "D:\\DDIR\\", "DDIR",
-       "Cannot enter D:\\NOPE; listing D:\\DDIR\\"},
+      {"a missing path on another drive, named as typed", "d:\\nope", "D:\\DDIR\\", "DDIR",
+       "Cannot enter d:\\nope; listing D:\\DDIR\\"},
       {"a file, not a folder", "C:\\WORK\\SUB\\A.COM", "C:\\WORK\\", "DDIR",
        "Cannot enter C:\\WORK\\SUB\\A.COM; listing C:\\WORK\\"},
       {"a missing path too long to name whole", long_path, "C:\\WORK\\", "DDIR",
@@ -144,6 +135,35 @@ TEST_F(ScanTest, DirectoryResolution) {
     EXPECT_EQ(CurrentDrive(), kDriveC) << "the current drive is put back";
     EXPECT_EQ(CurrentDirectory(kDriveC), "WORK") << "the starting directory is put back";
     EXPECT_EQ(CurrentDirectory(kDriveD), c.d_dir_after);
+  }
+}
+
+// A host folder that cannot be entered reaches the menu as qx was given it
+// (qx turns only existing folders into DOS paths): the notice names it as
+// typed, with the DOS path it stands for where a drive holds any of it.
+TEST_F(ScanTest, MissingHostFolderNamedAsTyped) {
+  struct Case {
+    const char* name;
+    std::string below;  // below the temporary folder; "" for a path outside it
+    std::string dos;    // the DOS path beside it; "" for none
+  };
+  const Case cases[] = {
+      {"a missing folder on C:", "c/Nope/Deeper", "C:\\NOPE\\DEEPER"},
+      {"a missing folder on another drive, with a trailing slash", "d/new/", "D:\\NEW"},
+      {"a file, not a folder", "c/A.COM", "C:\\A.COM"},
+      {"a path that no drive holds", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TempDrive drives({{'C', "c"}, {'D', "d"}}, "c/WORK");
+    drives.Write("c/A.COM");
+    const std::string typed = c.below.empty() ? "/nonexistent-qx/Tools" : drives.Host(c.below);
+    SetArguments({typed});
+    ScanPrograms();
+    EXPECT_EQ(Menu.ProgramDir, "C:\\WORK\\");
+    EXPECT_EQ(Menu.StatusNotice, "Cannot enter " + typed + (c.dos.empty() ? "" : " (" + c.dos + ")") +
+                                     "; listing C:\\WORK\\");
   }
 }
 

@@ -9,8 +9,12 @@
 #include "host/dos_paths.h"
 #include "host/process.h"
 #include "host/terminal.h"
+#include "host/terminal_ncurses.h"
 
 namespace {
+
+// The terminal backend the menu draws through: the one place it is chosen.
+TerminalDriver* ChosenTerminal() { return NcursesTerminal(); }
 
 void PrintUsage() {
   std::printf(
@@ -50,7 +54,7 @@ int main(int argc, char** argv) {
   DosError drives = InitDrives();
   if (drives != DosError::kNone) ExitWithError(drives, "the current directory");
   std::string error;
-  if (!StartTerminal(&error)) EndProcess(1, error);
+  if (!StartTerminal(ChosenTerminal(), &error)) EndProcess(1, error);
   StartUp();
   RunKeyLoop();
 }

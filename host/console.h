@@ -6,8 +6,8 @@
 // Every rule of the DOS text console lives in the model: the deferred move
 // after column 80, the new line that scrolls rows 1 to 24 while row 25 stays,
 // tab stops every 8 columns, and the bell on character 7. The model does no
-// I/O; a ConsoleBackend (the ncurses terminal, or a memory one in tests) shows
-// it and supplies keys.
+// I/O; a ConsoleBackend (the terminal screen of host/terminal.h over a
+// backend's driver, or a memory one in tests) shows it and supplies keys.
 #ifndef QX_HOST_CONSOLE_H
 #define QX_HOST_CONSOLE_H
 

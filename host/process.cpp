@@ -12,6 +12,7 @@
 
 #include "host/dos_channels.h"
 #include "host/dos_names.h"
+#include "host/replace_file.h"
 
 extern char** environ;
 
@@ -54,15 +55,17 @@ StandardOption StandardOptionOf(std::string_view arg) {
   return StandardOption::kNone;
 }
 
-std::string CommandTail() {
+std::string CommandTailAsTyped() {
   const std::string& raw = g_process.tail;
   size_t start = raw.find_first_not_of(' ');
   std::string tail = start == std::string::npos ? std::string() : raw.substr(start);
   // DOS hands a program its tail up to the ending CR.
   auto cr = tail.find('\r');
   if (cr != std::string::npos) tail.resize(cr);
-  return UpperDos(tail);
+  return tail;
 }
+
+std::string CommandTail() { return UpperDos(CommandTailAsTyped()); }
 
 std::string GetEnvironment(std::string_view name) {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -95,9 +98,11 @@ void ClearEndNotices() { g_process.end_notices.clear(); }
 
 namespace {
 
-// What every way out does first: pending writes out, the terminal back.
+// What every way out does first: pending writes out, no scratch file left
+// behind, the terminal back.
 void BeforeTheEnd() {
   CloseAllChannels();
+  RemoveOwnScratchFiles();
   RunExitHook();
   std::fflush(stdout);
 }

@@ -31,6 +31,9 @@ inline constexpr char kProgramNameVariable[] = "QX_PROGRAM_NAME";
 /// The arguments joined by blanks, as DOS passes a command tail, then leading
 /// blanks dropped and letters a to z upper-cased; trailing blanks kept.
 std::string CommandTail();
+/// CommandTail with its letters as typed: the same characters at the same
+/// positions, for messages that name what the user gave.
+std::string CommandTailAsTyped();
 
 /// The text after "=" of the first environment entry whose name equals
 /// `name` exactly (case-sensitive); empty when there is none.

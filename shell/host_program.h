@@ -3,9 +3,18 @@
 #define QX_SHELL_HOST_PROGRAM_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "shell/interpreter.h"
+#include "shell/command.h"
+
+/// The argument vector of a host program started as `word` with `tail`:
+/// `word`, then the tail split at blanks and tabs, where text between double
+/// quotes is one argument with the quotes dropped ("a b" is a b; "" is an
+/// empty argument; a quote left open runs to the end). A backslash is an
+/// ordinary character, as in DOS paths. DOS programs never come here: they
+/// get their tail byte for byte.
+std::vector<std::string> HostArguments(std::string_view word, std::string_view tail);
 
 /// Runs the host file `host_path` with `args` as its argument vector (args[0]
 /// first), directly, never through a shell, with the working directory and
@@ -24,21 +33,11 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
 /// exec'd (nothing comes) or failed, and closes it. 0, or the child's errno.
 int ReadExecFailure(int fd);
 
-/// A host program to run with RunHostPrograms.
-struct HostLaunch {
-  std::string host_path;
-  std::vector<std::string> args;
-  int input = -1;   // its standard input; -1: this process's own
-  int output = -1;  // its standard output; -1: this process's own;
-                    // kHostPipeToNext: a pipe into the next program's input
-};
-inline constexpr int kHostPipeToNext = -2;
-
 /// Starts every program, each with its standard input and output on the
 /// given descriptors, then waits for them all (the stages of a pipe run at
 /// once); how each ended, in order. Signals and failures as RunHostProgram.
 /// The given descriptors stay open; the pipes it makes are closed here once
 /// both their programs have started, so each reader sees its writer's end.
-std::vector<ProgramEnd> RunHostPrograms(const std::vector<HostLaunch>& launches);
+std::vector<ProgramEnd> RunHostPrograms(const std::vector<ProgramLaunch>& launches);
 
 #endif  // QX_SHELL_HOST_PROGRAM_H
