@@ -176,9 +176,13 @@ void BuildIndex(bool stale) {
     Menu.IndexNames.clear();
     Menu.IndexOffsets.clear();
     ForgetEntryTable();
+    // A backup is named only where there is one: a first build has none.
+    const Text backup = Sibling(".BAK");
     AddEndNotice("could not index " + Menu.DocFile + ": " +
-                 DosErrorMessage(built.error, built.file) + "; it and " + Sibling(".BAK") +
-                 " are as they were, and its programs showed no documentation");
+                 DosErrorMessage(built.error, built.file) +
+                 (FileExists(backup) ? "; it and " + backup + " are as they were"
+                                     : "; it is as it was") +
+                 ", and its programs showed no documentation");
     if (OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput) != DosError::kNone)
       Menu.DocAvailable = kFalse;
     return;

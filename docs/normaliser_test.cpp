@@ -201,16 +201,20 @@ TEST_F(NormaliserTest, AFailureLeavesTheUsersTextWholeAndTheMenuComesUp) {
     bool read_only_backup;
     rlim_t file_size_limit;  // 0: none
     const char* notice;
+    bool backup = true;  // a backup from before stands beside the file
   } cases[] = {
       {"disk full while writing", false, 16 * 1024, "Disk full: C:\\TOOLS\\TOOLS.QXD"},
       {"disk full at the trailer", false, 2000 * 20 + 1000, "Disk full: C:\\TOOLS\\TOOLS.QXD"},
       {"backup cannot be replaced", true, 0, "File already exists: C:\\TOOLS\\TOOLS.BAK"},
+      // The first build has no backup to speak of.
+      {"disk full, no backup yet", false, 16 * 1024, "TOOLS.QXD; it is as it was, and", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
     WriteDoc(text);
-    dir_.Write("TOOLS/TOOLS.BAK", old_backup);
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
+    if (c.backup) dir_.Write("TOOLS/TOOLS.BAK", old_backup);
     if (c.read_only_backup) chmod((dir_.path() / "TOOLS/TOOLS.BAK").c_str(), 0444);
     // In a child: the file-size limit makes a full disk (writes fail with
     // EFBIG once SIGXFSZ is ignored).
@@ -225,7 +229,8 @@ TEST_F(NormaliserTest, AFailureLeavesTheUsersTextWholeAndTheMenuComesUp) {
       OpenDocumentation();
       bool noticed = EndNotices().size() == 1 &&
                      EndNotices()[0].find(c.notice) != std::string::npos &&
-                     EndNotices()[0].find("are as they were") != std::string::npos;
+                     (c.backup ? EndNotices()[0].find("are as they were") != std::string::npos
+                               : EndNotices()[0].find("TOOLS.BAK") == std::string::npos);
       _exit(Menu.DocAvailable == kTrue && Menu.IndexNames.empty() && noticed &&
                     ChannelIsOpen(kDocChannel)
                 ? 0
@@ -235,9 +240,13 @@ TEST_F(NormaliserTest, AFailureLeavesTheUsersTextWholeAndTheMenuComesUp) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Doc(), text);
-    EXPECT_EQ(Backup(), old_backup);
-    EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));
-    chmod((dir_.path() / "TOOLS/TOOLS.BAK").c_str(), 0644);
+    if (c.backup) {
+      EXPECT_EQ(Backup(), old_backup);
+      EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));
+      chmod((dir_.path() / "TOOLS/TOOLS.BAK").c_str(), 0644);
+    } else {
+      EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.QXD"}));
+    }
   }
 }
 
