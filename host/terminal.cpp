@@ -165,10 +165,11 @@ void TerminalScreen::Redraw() {
 ConsoleInput TerminalScreen::ReadInput(bool wait) {
   for (;;) {
     ConsoleInput input = driver_->ReadInput(wait);
-    // While the size message shows, only Esc counts (it leaves): any other
-    // key or a click would act on a menu that cannot be seen.
+    // While the size message shows, only Esc counts (it leaves), and Ctrl-C,
+    // which leaves as Esc does: any other key or a click would act on a menu
+    // that cannot be seen.
     bool nothing = input.key.empty() && input.mouse.kind == MouseEvent::Kind::kNone;
-    if (!too_small_ || nothing || input.key == "\x1b") return input;
+    if (!too_small_ || nothing || input.key == "\x1b" || input.key == "\x03") return input;
     if (!wait) return {};
   }
 }

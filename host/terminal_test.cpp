@@ -256,7 +256,7 @@ struct InputCase {
   size_t left;      // inputs not read
 };
 
-TEST(TerminalScreen, WhileTheMessageShowsOnlyEscCounts) {
+TEST(TerminalScreen, WhileTheMessageShowsOnlyEscAndCtrlCCount) {
   const InputCase cases[] = {
       {"a key on a screen that fits", false, true, {Key("a")}, "a", false, 0},
       {"a click on a screen that fits", false, true, {Click()}, "", true, 0},
@@ -265,6 +265,8 @@ TEST(TerminalScreen, WhileTheMessageShowsOnlyEscCounts) {
       {"too small, not waiting: a key is nothing", true, false, {Key("a"), Key("\x1b")}, "", false,
        1},
       {"too small, not waiting: Esc", true, false, {Key("\x1b")}, "\x1b", false, 0},
+      {"too small: Ctrl-C leaves as Esc does", true, true, {Key("a"), Key("\x03")}, "\x03", false,
+       0},
   };
   for (const InputCase& c : cases) {
     SCOPED_TRACE(c.name);
