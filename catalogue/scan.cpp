@@ -38,6 +38,21 @@ constexpr char kNul = '\0';
 constexpr size_t kNoticeWidth = 80;
 constexpr char kEllipsis[] = "...";
 
+// Where the switch "/R" stands in the tail: its first occurrence, but not
+// inside a host path (a word that begins with "/" and is more than "/R"),
+// where "/R" is the start of a name ("/home/me/repos"). qx hands a host
+// folder that it could not turn into a DOS path (a missing one) on as typed.
+size_t RebuildSwitchAt(const Text& tail) {
+  for (size_t at = tail.find(kRebuildSwitch); at != Text::npos;
+       at = tail.find(kRebuildSwitch, at + 1)) {
+    const size_t word = at == 0 ? 0 : tail.find_last_of(' ', at - 1) + 1;
+    if (tail[word] != '/') return at;
+    const size_t end = tail.find(' ', at);
+    if (word == at && end == at + 2) return at;
+  }
+  return Text::npos;
+}
+
 // The directory to list: the command tail without its first "/R",
 // trimmed; and the same characters as the user typed them, to name it.
 struct Argument {
@@ -49,7 +64,7 @@ Argument TakeArgument() {
   Text typed = CommandTailAsTyped();
   tail.resize(kTailWidth, ' ');
   typed.resize(kTailWidth, ' ');
-  auto at = tail.find(kRebuildSwitch);
+  auto at = RebuildSwitchAt(tail);
   if (at != Text::npos) {
     tail.replace(at, 2, "  ");
     typed.replace(at, 2, "  ");

@@ -68,6 +68,10 @@ TEST_F(ScanTest, CommandTail) {
       // Only the first "/R" goes; the second stays in the path, which then
       // cannot be entered, so the current directory is listed.
       {{"C:\\TOOLS/R/R"}, kTrue, "C:\\WORK\\"},
+      // In a host path (a missing one, which qx passes on as typed) "/r"
+      // begins a name, and is no switch.
+      {{"/nowhere/repos"}, kFalse, "C:\\WORK\\"},
+      {{"/nowhere/repos", "/r"}, kTrue, "C:\\WORK\\"},
       // Beyond the first 80 characters the tail is not read.
       {{"C:\\TOOLS" + std::string(72, ' '), "/R"}, kFalse, "C:\\TOOLS\\"},
   };
@@ -107,6 +111,8 @@ TEST_F(ScanTest, DirectoryResolution) {
        "Cannot enter C:\\NOPE; listing C:\\WORK\\"},
       {"a missing path on another drive, named as typed", "d:\\nope", "D:\\DDIR\\", "DDIR",
        "Cannot enter d:\\nope; listing D:\\DDIR\\"},
+      {"a missing host path, named whole", "/nowhere/repos", "C:\\WORK\\", "DDIR",
+       "Cannot enter /nowhere/repos; listing C:\\WORK\\"},
       {"a file, not a folder", "C:\\WORK\\SUB\\A.COM", "C:\\WORK\\", "DDIR",
        "Cannot enter C:\\WORK\\SUB\\A.COM; listing C:\\WORK\\"},
       {"a missing path too long to name whole", long_path, "C:\\WORK\\", "DDIR",
