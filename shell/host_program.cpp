@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,27 @@ class IgnoreInterrupts {
  private:
   struct sigaction old_int_ {};
   struct sigaction old_quit_ {};
+};
+
+// The terminal's modes as they were before a program ran, put back when a
+// signal ended it: a program killed outright (SIGKILL, or a crash it could
+// not handle) leaves the terminal as it had set it, such as the menu's raw
+// mode without output processing, under every line that follows. Only in
+// the foreground: a change of the terminal's modes from the background
+// would stop the interpreter.
+class TerminalModes {
+ public:
+  TerminalModes() {
+    saved_ = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &modes_) == 0;
+  }
+  void PutBack() const {
+    if (saved_ && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &modes_);
+  }
+
+ private:
+  struct termios modes_ {};
+  bool saved_ = false;
 };
 
 }  // namespace
@@ -128,7 +150,7 @@ Started StartOne(const std::string& host_path, const std::vector<std::string>& a
   return started;
 }
 
-ProgramEnd WaitFor(const Started& started) {
+ProgramEnd WaitFor(const Started& started, const TerminalModes& modes) {
   ProgramEnd end;
   if (started.pid < 0) {
     end.error = started.error;
@@ -144,6 +166,7 @@ ProgramEnd WaitFor(const Started& started) {
   end.started = true;
   if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) {
+    modes.PutBack();
     end.interrupted = WTERMSIG(status) == SIGINT;
     end.terminated = WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGHUP ||
                      WTERMSIG(status) == SIGKILL;
@@ -156,11 +179,13 @@ ProgramEnd WaitFor(const Started& started) {
 
 ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::string>& args) {
   IgnoreInterrupts ignore;
-  return WaitFor(StartOne(host_path, args, -1, -1));
+  const TerminalModes modes;
+  return WaitFor(StartOne(host_path, args, -1, -1), modes);
 }
 
 std::vector<ProgramEnd> RunHostPrograms(const std::vector<ProgramLaunch>& launches) {
   IgnoreInterrupts ignore;
+  const TerminalModes modes;
   std::vector<Started> started;
   int carried = -1;  // the read end of the pipe from the program before
   for (const ProgramLaunch& launch : launches) {
@@ -183,6 +208,6 @@ std::vector<ProgramEnd> RunHostPrograms(const std::vector<ProgramLaunch>& launch
   }
   if (carried >= 0) ::close(carried);
   std::vector<ProgramEnd> ends;
-  for (const Started& one : started) ends.push_back(WaitFor(one));
+  for (const Started& one : started) ends.push_back(WaitFor(one, modes));
   return ends;
 }

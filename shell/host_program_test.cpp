@@ -5,7 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include "tests/support/temp_drive.h"
 
@@ -48,6 +53,39 @@ TEST(ShellHostProgram, EndedByCtrlC) {
   ProgramEnd end = RunHostProgram(script, {"INT"});
   EXPECT_TRUE(end.started);
   EXPECT_TRUE(end.interrupted);
+}
+
+// A program killed outright cannot put back the terminal modes it set (the
+// menu's raw mode): the interpreter puts back those from before it ran. In
+// a child whose terminal is a pseudo-terminal of the test's own.
+TEST(ShellHostProgram, KilledItLeavesTheTerminalModesAsBefore) {
+  TempDir dir;
+  dir.Write("raw.exe", "#!/bin/sh\nstty raw -echo\nkill -KILL $$\n");
+  std::string script = (dir.path() / "raw.exe").string();
+  ::chmod(script.c_str(), 0755);
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::string slave_name = ::ptsname(master);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // A session of its own, so the terminal becomes its controlling one,
+    // with the child in the foreground.
+    ::setsid();
+    int slave = ::open(slave_name.c_str(), O_RDWR);
+    if (slave < 0 || ::dup2(slave, STDIN_FILENO) < 0) _exit(2);
+    ProgramEnd end = RunHostProgram(script, {"RAW"});
+    struct termios modes {};
+    ::tcgetattr(STDIN_FILENO, &modes);
+    const bool as_before = (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
+    _exit(end.status == 128 + SIGKILL && as_before ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ShellHostProgram, TheHostCannotStartIt) {
