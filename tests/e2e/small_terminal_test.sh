@@ -1,6 +1,6 @@
 #!/bin/bash
 # A window smaller than 80 x 25: the message says how large it must be and
-# that Esc leaves. Keys other than Esc are ignored while it shows: Enter does
+# that Esc leaves. Keys other than Esc (and Ctrl-C) are ignored while it shows: Enter does
 # not start a prompt behind it, and a click does not move the highlight; the
 # menu comes back as it was when the window grows. Esc while the message
 # shows leaves as Esc in the menu does: QX.BAT in its quiet form, status 0.
