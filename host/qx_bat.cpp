@@ -118,7 +118,7 @@ DosError WriteQxBat(std::string_view home_dir, std::string_view form, std::strin
   return error;
 }
 
-DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what) {
+DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what, std::string* refused) {
   *what = QxBatPrepared::kKept;
   ResolvedPath path;
   DosError error = ResolveDosPath(std::string(home_dir) + "QX.BAT", &path);
@@ -130,7 +130,7 @@ DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what) {
     if (error != DosError::kNone) return error;
     if (!IsMenuQxBat(head) || head == quiet) return DosError::kNone;
   }
-  error = WriteQxBat(home_dir, quiet);
+  error = WriteQxBat(home_dir, quiet, refused);
   if (error == DosError::kNone)
     *what = path.exists ? QxBatPrepared::kRewritten : QxBatPrepared::kCreated;
   return error;

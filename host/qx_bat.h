@@ -79,7 +79,8 @@ enum class QxBatPrepared { kKept, kCreated, kRewritten };
 /// form when the file is missing, or when it is one the menu wrote
 /// (IsMenuQxBat) but not this home's quiet form: a launch form left by an
 /// earlier run, or records that name another home. A QX.BAT of the user's
-/// own stays as it is. Errors as WriteQxBat's.
-[[nodiscard]] DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what);
+/// own stays as it is. Errors, and `refused`, as WriteQxBat's.
+[[nodiscard]] DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what,
+                                    std::string* refused = nullptr);
 
 #endif  // QX_HOST_QX_BAT_H

@@ -334,10 +334,12 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
     return false;
   }
   QxBatPrepared batch = QxBatPrepared::kKept;
-  DosError wrote = PrepareQxBat(home_dir, &batch);
+  // Named as what refused: QX.BAT, or the home folder that takes no new one.
+  std::string refused = home_dir + "QX.BAT";
+  DosError wrote = PrepareQxBat(home_dir, &batch, &refused);
   if (wrote != DosError::kNone) {
     if (need_menu) ::unlink((host_dir + "QX_PGM.EXE").c_str());
-    *error = DosErrorMessage(wrote, home_dir + "QX.BAT");
+    *error = DosErrorMessage(wrote, refused);
     return false;
   }
   bool made_batch = batch == QxBatPrepared::kCreated;

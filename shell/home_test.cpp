@@ -303,6 +303,15 @@ TEST(ShellHome, SetUpFailuresLeaveNothingHalfDone) {
   EXPECT_NE(error.find("Disk full: C:\\QX\\QX.BAT"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(drive.path() / "QX/QX.BAT"));
   EXPECT_FALSE(std::filesystem::is_symlink(drive.path() / "QX/QX_PGM.EXE"));
+
+  // A home folder that takes no new file (owner-write bit clear) is what
+  // refuses a missing QX.BAT, and is named.
+  ::chmod((drive.path() / "QX").c_str(), 0555);
+  EXPECT_FALSE(SetUpHome("C:\\QX\\", drive.Host("bin/qx_pgm"), &made, &error));
+  ::chmod((drive.path() / "QX").c_str(), 0755);
+  EXPECT_EQ(error, "Permission denied: C:\\QX\\");
+  EXPECT_FALSE(std::filesystem::exists(drive.path() / "QX/QX.BAT"));
+  EXPECT_FALSE(std::filesystem::is_symlink(drive.path() / "QX/QX_PGM.EXE"));
 }
 
 TEST(ShellFront, AbsoluteHostFoldersBecomeDosPaths) {
