@@ -366,9 +366,11 @@ void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {
   if (launches.empty()) return;
   std::vector<ProgramEnd> ends = host_->RunPrograms(launches);
   bool interrupted = false, terminated = false;
+  int terminated_status = 0;  // that of the first program stopped from outside
   for (size_t i = 0; i < ends.size() && i < launches.size(); ++i) {
     if (!ends[i].started) Message(CannotStartMessage(launches[i].program.dos_path, ends[i].error));
     interrupted = interrupted || ends[i].interrupted;
+    if (ends[i].terminated && !terminated) terminated_status = ends[i].status;
     terminated = terminated || ends[i].terminated;
   }
   if (ends.empty()) return;
@@ -378,6 +380,7 @@ void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {
     if (AskTerminate()) terminated_ = true;
   } else if (terminated) {
     terminated_ = true;
+    terminated_status_ = terminated_status;
   }
 }
 
@@ -449,8 +452,10 @@ void Interpreter::HandleEnd(const ProgramEnd& end, const Command& program) {
   } else if (end.terminated) {
     // A program stopped from outside (kill, a closed terminal) ends the
     // batch: reading on would run whatever the batch file held before,
-    // such as the menu's last launch line.
+    // such as the menu's last launch line. The run ends with the program's
+    // status (128 + the signal), not the one for an answer of Y.
     terminated_ = true;
+    terminated_status_ = last_status_;
   } else if (end.started && end.interrupted) {
     host_->Write("\n");
     if (AskTerminate()) terminated_ = true;

@@ -387,15 +387,21 @@ TEST(ShellProgram, EndedByCtrlCAsksWhetherToEndTheBatch) {
 
 // A program killed from outside (SIGTERM, a hang-up) ends the batch without a
 // question: reading on would run the stale lines after it, such as the last
-// launch the menu wrote before it was killed.
+// launch the menu wrote before it was killed. The run ends with the killed
+// program's status (128 + SIGTERM), alone or in a pipe, not the 130 of an
+// answer of Y.
 TEST(ShellProgram, EndedByTerminationEndsTheBatch) {
-  FakeHost host;
-  host.AddBatch("MAIN", {"@ECHO OFF", "SHOW", "ECHO after"});
-  host.AddCommand("SHOW", Command::Kind::kHostProgram);
-  host.terminate_runs = true;
-  Interpreter interpreter(&host);
-  EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"}), kTerminatedStatus);
-  EXPECT_EQ(host.output, "");
+  for (const char* line : {"SHOW", "SHOW | SHOW"}) {
+    SCOPED_TRACE(line);
+    FakeHost host;
+    host.AddBatch("MAIN", {"@ECHO OFF", line, "ECHO after"});
+    host.AddCommand("SHOW", Command::Kind::kHostProgram);
+    host.statuses["C:\\TOOLS\\SHOW.EXE"] = 128 + 15;
+    host.terminate_runs = true;
+    Interpreter interpreter(&host);
+    EXPECT_EQ(interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"}), 128 + 15);
+    EXPECT_EQ(host.output, "");
+  }
 }
 
 // The run's status is that of the last program, as a POSIX shell gives it,
