@@ -163,9 +163,11 @@ DosError WalkDosPath(std::string_view dos_path, Walk* walk) {
       walk->host_parts.emplace_back(names->HostName(index));
       walk->dos_parts.emplace_back(names->DosNameAt(index));
     } else {
+      // A name made anew is the one DOS would make: cut to 8.3.
+      std::string made = CutToEightThree(part);
       walk->exists = false;
-      walk->dos_parts.push_back(DosNameOfNew(*names, part));
-      walk->host_parts.emplace_back(part);
+      walk->dos_parts.push_back(DosNameOfNew(*names, made));
+      walk->host_parts.push_back(std::move(made));
     }
   }
   if (DosLengthAfterDrive(walk->dos_parts) > kMaxDosPath) return DosError::kPathTooLong;
@@ -287,8 +289,9 @@ const FolderNames* NamesOfFolder(const std::string& host_folder) {
 int LookUpName(const FolderNames& names, std::string_view name) {
   int exact = FindHostName(names, name);
   if (exact >= 0) return exact;
+  const std::string cut = CutToEightThree(name);
   for (size_t i = 0; i < names.size(); ++i)
-    if (EqualsCaseBlind(names.DosNameAt(i), name)) return static_cast<int>(i);
+    if (EqualsCaseBlind(names.DosNameAt(i), cut)) return static_cast<int>(i);
   for (size_t i = 0; i < names.size(); ++i)
     if (EqualsCaseBlind(names.HostName(i), name)) return static_cast<int>(i);
   return -1;

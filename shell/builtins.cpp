@@ -13,6 +13,20 @@ constexpr Builtin kBuiltins[] = {
     {"REN", RunRename},       {"RENAME", RunRename}, {"RMDIR", RunRmdir},
     {"SET", RunSet},          {"SHIFT", RunShift},   {"TYPE", RunType},
     {"VER", RunVer},
+    {"PATH", RunPath},
+    {"PROMPT", RunPrompt},
+    {"LH", RunLoadHigh},
+    {"LOADHIGH", RunLoadHigh},
+    {"BREAK", RunBreak},
+    {"VERIFY", RunVerify},
+    {"DATE", RunDate, false, true},
+    {"TIME", RunTime, false, true},
+    {"CTTY", RunCtty},
+    {"CHOICE", RunChoice, false, true},
+    {"FIND", RunFind, false, true},
+    {"SORT", RunSort, false, true},
+    {"MORE", RunMore, false, true},
+    {"ATTRIB", RunAttrib},
 };
 
 }  // namespace

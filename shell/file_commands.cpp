@@ -133,6 +133,15 @@ bool SameFile(const std::string& a, const std::string& b) {
          one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
+// The mode of a file COPY makes from one source: the source's, as cp gives
+// it, so a program copied stays runnable; but writable, since DOS's COPY
+// never makes a read-only file.
+mode_t NewFileMode(const std::string& source_host_path) {
+  struct stat source {};
+  if (::stat(source_host_path.c_str(), &source) != 0) return 0666;
+  return (source.st_mode & 0777) | S_IWUSR;
+}
+
 // COPY's destination file. The bytes go to a hidden file beside it, which
 // takes its place only once it is whole: a copy that fails (a full disk, a
 // source that cannot be read) leaves the old file as it was and no half of
@@ -142,7 +151,9 @@ class CopyTarget {
  public:
   ~CopyTarget() { Abandon(); }
 
-  DosError Open(std::string host_path) {
+  /// `mode`: the permission bits a new file gets (less the umask); a file
+  /// that is replaced keeps its own.
+  DosError Open(std::string host_path, mode_t mode) {
     struct stat old {};
     bool existed = ::stat(host_path.c_str(), &old) == 0;
     // A link is written through: the file it names is the one replaced.
@@ -158,7 +169,7 @@ class CopyTarget {
     std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
     for (int attempt = 0; fd_ < 0; ++attempt) {
       temp_ = folder + "/.qx-copy-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
         temp_.clear();
         return DosErrorFromErrno(errno);
@@ -384,7 +395,9 @@ void RunCopy(BatchSession& session, const CommandWord& command) {
       return -1;
     }
     CopyTarget file;
-    if (error == DosError::kNone) error = file.Open(out.host_path);
+    // A join is a new text of its own, made with the usual 0666.
+    mode_t mode = to == from + 1 ? NewFileMode(files[from].host_path) : 0666;
+    if (error == DosError::kNone) error = file.Open(out.host_path, mode);
     bool any = false;
     for (size_t i = from; i < to && error == DosError::kNone; ++i) {
       if (show_names) session.OutLine(files[i].dos_name);
@@ -480,7 +493,7 @@ void RunRename(BatchSession& session, const CommandWord& command) {
   std::string folder(SplitAtName(from).folder);
   bool failed = false;
   for (const DosDirEntry& entry : found) {
-    std::string new_name = RenameByPattern(entry.dos_name, UpperDos(to));
+    std::string new_name = RenameByPattern(entry.dos_name, UpperDos(CutToEightThree(to)));
     if (new_name.empty() || !FitsEightThree(new_name) || HasWildcards(new_name) ||
         RenameFile(folder + entry.dos_name, folder + new_name) != DosError::kNone)
       failed = true;

@@ -97,6 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "OLD | SHOW > NEW.TXT", "ECHO next"},
                  Refused() + Refused() + Refused() + Refused() + "next\n",
                  {{"OUT.TXT", "keep"}}},
+        FileCase{"AnInstallerAsksWithChoiceAndCopies",
+                 {{"SETUP/TOOL.EXE", "tool"}, {"EMPTY.TXT", ""}},
+                 {"ECHO y| CHOICE /C:YN Install the tools", "IF ERRORLEVEL=2 GOTO no",
+                  "MD \\installation", "COPY SETUP\\TOOL.EXE \\installation > NUL",
+                  "IF EXIST \\installation\\TOOL.EXE ECHO installed",
+                  "CHOICE /C:YN /T:N,1 Again < EMPTY.TXT", "IF ERRORLEVEL=2 GOTO no",
+                  "ECHO never", ":no", "ECHO done"},
+                 "Install the tools [Y,N]?Y\ninstalled\nAgain [Y,N]?N\ndone\n",
+                 {{"SETUP/", ""}, {"SETUP/TOOL.EXE", "tool"}, {"EMPTY.TXT", ""},
+                  {"installa/", ""}, {"installa/TOOL.EXE", "tool"}}},
+        FileCase{"FindAndSortTheDosWay",
+                 {{"A.TXT", "apple\r\nBanana\r\ncherry pie\r\n\x1ahidden\r\n"},
+                  {"B.TXT", "none here\r\n"}},
+                 {"FIND \"an\" A.TXT", "IF ERRORLEVEL 1 ECHO never",
+                  "FIND /I /N \"AN\" A.TXT B.TXT", "FIND /C \"e\" A.TXT", "FIND /V \"e\" < A.TXT",
+                  "TYPE A.TXT | FIND /C \"p\"", "FIND \"zz\" B.TXT > NUL",
+                  "IF ERRORLEVEL 1 ECHO not found", "FIND \"x\" NONE.TXT",
+                  "IF ERRORLEVEL 2 ECHO error", "FIND x A.TXT", "SORT < A.TXT", "SORT /R A.TXT",
+                  "SORT /+2 < A.TXT", "SORT /Q"},
+                 "\n---------- A.TXT\nBanana\n"
+                 "\n---------- A.TXT\n[2]Banana\n\n---------- B.TXT\n"
+                 "---------- A.TXT: 2\nBanana\n2\nnot found\nFile not found - NONE.TXT\nerror\n"
+                 "FIND: Parameter format not correct\n"
+                 "apple\nBanana\ncherry pie\ncherry pie\nBanana\napple\nBanana\ncherry pie\napple\n"
+                 "Invalid switch\n",
+                 {{"A.TXT", "apple\r\nBanana\r\ncherry pie\r\n\x1ahidden\r\n"},
+                  {"B.TXT", "none here\r\n"}}},
         FileCase{"TypeStopsAtCtrlZ",
                  {{"A.TXT", "one\r\ntwo\x1ahidden"}},
                  {"TYPE A.TXT", "TYPE", "TYPE NOPE.TXT", "TYPE *.TXT"},
@@ -239,6 +266,87 @@ TEST(ShellCopy, OntoAnExistingFileKeepsItsModeAndItsLink) {
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "LINK.TXT", "OLD.TXT", "REAL.TXT", "SUB"}));
+}
+
+// A new file that COPY makes from one file has that file's mode, as cp
+// gives it, so a copied program still runs; but never read-only, as on DOS.
+// A join gets the usual mode.
+TEST(ShellCopy, ANewCopyKeepsTheSourcesMode) {
+  TempDrive drive;
+  drive.WriteMode("TOOL", "#!/bin/sh\n", 0750);
+  drive.WriteMode("LOCKED.TXT", "locked", 0444);
+  drive.Write("A.TXT", "a");
+  const mode_t old_umask = ::umask(022);
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
+                           "COPY A.TXT+TOOL BOTH > NUL"}),
+                       {"T"});
+  ::umask(old_umask);
+  EXPECT_EQ(host.output, "");
+  struct Want {
+    const char* name;
+    mode_t mode;
+  } wants[] = {{"RUN", 0750}, {"OPEN.TXT", 0644}, {"BOTH", 0644}};
+  for (const Want& want : wants) {
+    struct stat info {};
+    ASSERT_EQ(::stat(drive.Host(want.name).c_str(), &info), 0) << want.name;
+    EXPECT_EQ(info.st_mode & 07777, want.mode) << want.name;
+  }
+}
+
+// MORE shows its text a screen at a time on the console, 24 rows and then
+// "-- More --" until a key (a line of over 80 characters takes two rows);
+// without keys left it stops. Into a file it pages nothing.
+TEST(ShellMore, PagesOnTheConsoleOnly) {
+  TempDrive drive;
+  std::string text, shown;
+  for (int i = 1; i <= 30; ++i) {
+    std::string line = i == 3 ? std::string(81, 'x') : std::to_string(i);
+    text += line + "\r\n";
+    shown += (i == 24 ? "-- More --\n" : "") + line + "\n";
+  }
+  drive.Write("BIG.TXT", text);
+  FakeHost host;
+  host.keys = {' '};
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
+                           "MORE < BIG.TXT", "MORE NONE.TXT"}),
+                       {"T"});
+  std::string first_screen = shown.substr(0, shown.find("-- More --"));
+  EXPECT_EQ(host.output, shown + first_screen + "-- More --\nFile not found - NONE.TXT\n");
+  EXPECT_EQ(drive.Read("PAGE.TXT"), text);
+}
+
+// ATTRIB shows A, S, H and R as the platform keeps them (R the owner-write
+// bit, H a name starting with "."), sets and clears R, goes into folders
+// with /S, and says that the others cannot change.
+TEST(ShellAttrib, ShowsAndSetsReadOnly) {
+  TempDrive drive;
+  drive.Write("A.TXT", "a");
+  drive.WriteMode("B.TXT", "b", 0444);
+  drive.Write("SUB/C.TXT", "c");
+  drive.Write(".hidden", "h");
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R B.TXT",
+                           "ATTRIB /S *.TXT", "ATTRIB +H A.TXT", "ATTRIB NONE.TXT", "ATTRIB /X"}),
+                       {"T"});
+  const std::string blank(5, ' ');
+  EXPECT_EQ(host.output,
+            "A       " + blank + "C:\\A.TXT\nA      R" + blank + "C:\\B.TXT\nA     H " + blank +
+                "C:\\HIDDEN~1\nA      R" + blank + "C:\\A.TXT\nA       " + blank +
+                "C:\\B.TXT\nA       " + blank + "C:\\SUB\\C.TXT\n" + std::string(kAttribOnlyReadOnly) +
+                "\nFile not found - NONE.TXT\nInvalid parameter - /X\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(drive.Host("A.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0222, 0u);
+  ASSERT_EQ(::stat(drive.Host("B.TXT").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+  ::chmod(drive.Host("A.TXT").c_str(), 0644);
 }
 
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,

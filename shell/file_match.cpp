@@ -24,7 +24,7 @@ DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosD
   std::vector<DosDirEntry> entries;
   DosError listed = ListDosDirectory(FolderToList(split.folder), &entries);
   if (listed != DosError::kNone) return listed;
-  std::string pattern = UpperDos(split.name);
+  std::string pattern = UpperDos(CutToEightThree(split.name));
   for (DosDirEntry& entry : entries) {
     if ((entry.attr & kAttrHidden) != 0) continue;
     if ((entry.attr & kAttrDirectory) != 0 && !with_folders) continue;

@@ -8,6 +8,7 @@
 #include "shell/interpreter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -117,17 +118,7 @@ bool IsDriveChange(std::string_view word, std::string_view tail) {
 
 }  // namespace
 
-std::vector<std::string> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::string> pieces;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && IsBlank(tail[i])) ++i;
-    size_t start = i;
-    while (i < tail.size() && !IsBlank(tail[i])) ++i;
-    if (i > start) pieces.emplace_back(tail.substr(start, i - start));
-  }
-  return pieces;
-}
+std::vector<std::string> SplitAtBlanks(std::string_view tail) { return SplitWords(tail, IsBlank); }
 
 int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
   std::unique_ptr<LineReader> reader = host_->OpenBatch(batch);
@@ -189,7 +180,11 @@ void Interpreter::RunLine(const std::string& expanded) {
   if (TrimBlanks(line).empty()) return;
   // A label: GOTO looks for it, and running it does nothing.
   if (line.front() == ':') return;
-  if (echo_ && !quiet) WriteLine(line);
+  if (echo_ && !quiet) {
+    // Each line is shown after the prompt that PROMPT set, or alone.
+    const std::string* prompt = env_.Find("PROMPT");
+    WriteLine(prompt != nullptr ? ExpandPrompt(*prompt) + std::string(line) : std::string(line));
+  }
   RunStatement(line);
 }
 
@@ -482,7 +477,8 @@ void Interpreter::StartBatch(const Command& batch, std::string_view word, std::s
     WriteLine(kBatchMissing);
     return;
   }
-  std::vector<std::string> args = ArgumentsOf(word, tail);
+  std::vector<std::string> args = SplitArguments(tail);
+  args.insert(args.begin(), std::string(word));
   bool literal = !menu_batch_.empty() && batch.host_path == menu_batch_;
   if (called || stack_.empty()) {
     stack_.push_back({std::move(reader), std::move(args), echo_, literal});
@@ -516,6 +512,15 @@ void Interpreter::OutLine(std::string_view text) {
 }
 
 void Interpreter::Message(std::string_view line) { WriteLine(line); }
+
+int Interpreter::ReadKeyWithin(int wait_ms) {
+  if (streams_.input < 0) return host_->WaitKeyWithin(wait_ms);
+  struct pollfd input = {streams_.input, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&input, 1, wait_ms);
+  while (ready < 0 && errno == EINTR);
+  return ready == 0 ? kKeyTimedOut : ReadKey();
+}
 
 int Interpreter::ReadKey() {
   if (streams_.input < 0) return host_->WaitKey();
@@ -555,12 +560,8 @@ void Interpreter::Goto(std::string_view label) {
       line_ended_ = true;
       return;
     }
-    std::string_view line = TrimBlanks(raw);
-    if (line.empty() || line.front() != ':') continue;
-    line.remove_prefix(1);
-    size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    if (EqualsCaseBlind(line.substr(0, end), label)) {
+    std::string_view held = LabelOf(raw);
+    if (!held.empty() && EqualsCaseBlind(held, label)) {
       line_ended_ = true;
       return;
     }

@@ -66,4 +66,37 @@ TEST(ShellLineParser, CommandWordsTheDosWay) {
   }
 }
 
+TEST(ShellLineParser, LabelsTheDosWay) {
+  struct Case {
+    std::string line, label;
+  } cases[] = {
+      {":start", "start"},
+      {"  :end  here", "end"},
+      {":==== sameDir ====", "sameDir"},
+      {":;,= \tx,y", "x"},
+      {":a=b", "a"},
+      {":longlabel9", "longlabe"},  // DOS tells labels apart on 8 characters
+      {":", ""},
+      {": ==", ""},
+      {"echo :x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LabelOf(c.line), c.label) << c.line;
+  EXPECT_EQ(LabelWord(" ,start x"), "start");
+}
+
+TEST(ShellLineParser, ArgumentsPartedByEverySeparator) {
+  struct Case {
+    std::string tail;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"a=b", {"a", "b"}},
+      {" ,,a  ;  b==c, ", {"a", "b", "c"}},
+      {"\"x=y\" z", {"\"x", "y\"", "z"}},
+      {"C:\\X\\Y.BAT /Q", {"C:\\X\\Y.BAT", "/Q"}},
+      {" ;=, ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.tail), c.arguments) << c.tail;
+}
+
 }  // namespace

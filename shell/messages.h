@@ -31,6 +31,19 @@ inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied ont
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
+inline constexpr std::string_view kMustSpecifyOnOrOff = "Must specify ON or OFF";
+inline constexpr std::string_view kNoPath = "No Path";
+inline constexpr std::string_view kInvalidDevice = "Invalid device";
+inline constexpr std::string_view kCannotSetDate =
+    "The date is the host's clock, which qx does not set: it stays as it is";
+inline constexpr std::string_view kCannotSetTime =
+    "The time is the host's clock, which qx does not set: it stays as it is";
+inline constexpr std::string_view kCttyNulRefused =
+    "CTTY NUL is not supported: the console stays the terminal (send a command's output "
+    "to NUL with > NUL)";
+inline constexpr std::string_view kAttribOnlyReadOnly =
+    "ATTRIB: only R is kept here (a hidden file is a host name that starts with \".\", "
+    "and A and S are not kept): H, S and A stay as they are";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 

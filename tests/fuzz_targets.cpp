@@ -1130,6 +1130,22 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
 // a sign, and the word and its tail give back the text.
 void FuzzLineParser(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
+  // A label is at most 8 characters of a line starting with ":", with no
+  // separator in it; the arguments hold every other character, in order.
+  std::string_view label = LabelOf(line);
+  FUZZ_CHECK(label.size() <= kLabelLength);
+  for (char c : label) FUZZ_CHECK(!IsSeparator(c));
+  if (!label.empty()) FUZZ_CHECK(TrimBlanks(line).front() == ':');
+  std::string kept, joined;
+  for (char c : line)
+    if (!IsSeparator(c)) kept.push_back(c);
+  for (const std::string& argument : SplitArguments(line)) {
+    FUZZ_CHECK(!argument.empty());
+    for (char c : argument) FUZZ_CHECK(!IsSeparator(c));
+    joined += argument;
+  }
+  FUZZ_CHECK_EQ(joined, kept, "the arguments are the line without its separators");
+
   ParsedLine parsed = ParseCommandLine(line);
   if (line.find_first_of("<>|") == std::string_view::npos) {
     FUZZ_CHECK(parsed.error.empty());
