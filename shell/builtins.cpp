@@ -27,6 +27,9 @@ constexpr Builtin kBuiltins[] = {
     {"SORT", RunSort, false, true},
     {"MORE", RunMore, false, true},
     {"ATTRIB", RunAttrib},
+    {"XCOPY", RunXcopy, false, true},
+    {"MOVE", RunMove, false, true},
+    {"DELTREE", RunDeltree, false, true},
 };
 
 }  // namespace

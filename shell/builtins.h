@@ -7,7 +7,8 @@
 // (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
 // shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
 // programs do. DOS's external commands that are built in (CHOICE, FIND,
-// SORT, MORE, ATTRIB), in shell/external_commands.cpp, set it as those programs did.
+// SORT, MORE, ATTRIB), in shell/external_commands.cpp, and XCOPY, MOVE and
+// DELTREE, in shell/tree_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 
@@ -132,6 +133,9 @@ void RunFind(BatchSession& session, const CommandWord& command);
 void RunSort(BatchSession& session, const CommandWord& command);
 void RunMore(BatchSession& session, const CommandWord& command);
 void RunAttrib(BatchSession& session, const CommandWord& command);
+void RunXcopy(BatchSession& session, const CommandWord& command);
+void RunMove(BatchSession& session, const CommandWord& command);
+void RunDeltree(BatchSession& session, const CommandWord& command);
 
 /// A PROMPT text with its $ codes replaced: $P the current drive and
 /// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the

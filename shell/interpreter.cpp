@@ -25,12 +25,6 @@
 
 namespace {
 
-std::vector<std::string> ArgumentsOf(std::string_view word, std::string_view tail) {
-  std::vector<std::string> args{std::string(word)};
-  for (std::string& piece : SplitAtBlanks(tail)) args.push_back(std::move(piece));
-  return args;
-}
-
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t put = ::write(fd, text.data(), text.size());
