@@ -7,8 +7,8 @@
 // (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
 // shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
 // programs do. DOS's external commands that are built in (CHOICE, FIND,
-// SORT, MORE, ATTRIB), in shell/external_commands.cpp, and XCOPY, MOVE and
-// DELTREE, in shell/tree_commands.cpp, set it as those programs did.
+// SORT, MORE), in shell/external_commands.cpp, and XCOPY, MOVE, DELTREE
+// and ATTRIB, in shell/tree_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 

@@ -1,9 +1,7 @@
 // DOS's own external commands, built in so that a batch file written for DOS
-// gets them and not a host program of the same name: CHOICE, FIND, SORT,
-// MORE and ATTRIB.
+// gets them and not a host program of the same name: CHOICE, FIND, SORT and
+// MORE.
 // They set ERRORLEVEL, as the programs they were do.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,10 +11,8 @@
 #include <vector>
 
 #include "host/dos_paths.h"
-#include "host/dos_search.h"
 #include "host/key_codes.h"
 #include "shell/builtins.h"
-#include "shell/file_match.h"
 #include "shell/messages.h"
 
 namespace {
@@ -346,80 +342,4 @@ void RunMore(BatchSession& session, const CommandWord& command) {
     session.OutLine(line);
     rows += taken;
   }
-}
-
-namespace {
-
-// ATTRIB's work on one folder: shows, or makes read-only or writable, the
-// files matching `pattern` in it, and with `recurse` in every folder below.
-// The number of files it found.
-size_t AttribFolder(BatchSession& session, const std::string& folder, const std::string& pattern,
-                    bool recurse, int read_only) {
-  ResolvedPath where;
-  std::vector<DosDirEntry> entries;
-  if (ResolveDosPath(folder, &where) != DosError::kNone ||
-      ListDosDirectory(folder, &entries) != DosError::kNone)
-    return 0;
-  std::string dos_folder = where.dos_path;
-  if (dos_folder.back() != '\\') dos_folder += '\\';
-  std::string host_folder = where.host_path;
-  if (host_folder.back() != '/') host_folder += '/';
-  size_t found = 0;
-  for (const DosDirEntry& entry : entries) {
-    if ((entry.attr & kAttrDirectory) != 0 || !MatchesDosPattern(pattern, entry.dos_name)) continue;
-    ++found;
-    std::string host = host_folder + entry.host_name;
-    struct stat info {};
-    if (read_only >= 0 && ::stat(host.c_str(), &info) == 0) {
-      mode_t mode = read_only == 1 ? info.st_mode & ~mode_t{0222} : info.st_mode | S_IWUSR;
-      if (::chmod(host.c_str(), mode & 07777) != 0) session.Message(kAccessDenied);
-      continue;
-    }
-    // DOS's columns: A, then S H R, then the file's whole path.
-    std::string line = (entry.attr & kAttrArchive) != 0 ? "A    " : "     ";
-    line += (entry.attr & kAttrSystem) != 0 ? 'S' : ' ';
-    line += (entry.attr & kAttrHidden) != 0 ? 'H' : ' ';
-    line += (entry.attr & kAttrReadOnly) != 0 ? 'R' : ' ';
-    session.OutLine(line + "     " + dos_folder + entry.dos_name);
-  }
-  if (recurse)
-    for (const DosDirEntry& entry : entries)
-      if ((entry.attr & kAttrDirectory) != 0)
-        found += AttribFolder(session, dos_folder + entry.dos_name, pattern, true, read_only);
-  return found;
-}
-
-}  // namespace
-
-void RunAttrib(BatchSession& session, const CommandWord& command) {
-  int read_only = -1;  // -1 leaves it, 0 clears it, 1 sets it
-  bool recurse = false, others = false;
-  std::string path;
-  for (const std::string& word : SplitWords(command.tail, IsBlank)) {
-    std::string upper = UpperDos(word);
-    if (upper == "+R" || upper == "-R") {
-      read_only = upper[0] == '+' ? 1 : 0;
-    } else if (upper.size() == 2 && (upper[0] == '+' || upper[0] == '-') &&
-               std::string_view("AHS").find(upper[1]) != std::string_view::npos) {
-      others = true;
-    } else if (upper == "/S") {
-      recurse = true;
-    } else if (upper[0] == '/' || upper[0] == '+' || upper[0] == '-' || !path.empty()) {
-      session.Message(std::string(kInvalidParameter) + " - " + word);
-      return;
-    } else {
-      path = word;
-    }
-  }
-  if (others) session.Message(kAttribOnlyReadOnly);
-  if (others && read_only < 0) return;
-  if (path.empty()) path = "*.*";
-  std::string folder = path, name = "*.*";  // a folder stands for its files
-  if (!IsFolder(path)) {
-    NameAndFolder split = SplitAtName(path);
-    folder = FolderToList(split.folder);
-    name = split.name;
-  }
-  if (AttribFolder(session, folder, UpperDos(CutToEightThree(name)), recurse, read_only) == 0)
-    session.Message(NotFoundMessage(path));
 }

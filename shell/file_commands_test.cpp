@@ -25,6 +25,13 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
+// Runs batch lines, after "@ECHO OFF", on the fake host.
+void RunBatchLines(FakeHost* host, std::vector<std::string> lines) {
+  lines.insert(lines.begin(), "@ECHO OFF");
+  Interpreter interpreter(host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::move(lines)), {"T"});
+}
+
 // Every file (its bytes) and folder ("/" after its name) below `root`.
 std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
   std::map<std::string, std::string> tree;
@@ -278,11 +285,8 @@ TEST(ShellCopy, ANewCopyKeepsTheSourcesMode) {
   drive.Write("A.TXT", "a");
   const mode_t old_umask = ::umask(022);
   FakeHost host;
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
-                           "COPY A.TXT+TOOL BOTH > NUL"}),
-                       {"T"});
+  RunBatchLines(&host, {"COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
+                        "COPY A.TXT+TOOL BOTH > NUL"});
   ::umask(old_umask);
   EXPECT_EQ(host.output, "");
   struct Want {
@@ -310,43 +314,11 @@ TEST(ShellMore, PagesOnTheConsoleOnly) {
   drive.Write("BIG.TXT", text);
   FakeHost host;
   host.keys = {' '};
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
-                           "MORE < BIG.TXT", "MORE NONE.TXT"}),
-                       {"T"});
+  RunBatchLines(&host, {"TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
+                        "MORE < BIG.TXT", "MORE NONE.TXT"});
   std::string first_screen = shown.substr(0, shown.find("-- More --"));
   EXPECT_EQ(host.output, shown + first_screen + "-- More --\nFile not found - NONE.TXT\n");
   EXPECT_EQ(drive.Read("PAGE.TXT"), text);
-}
-
-// ATTRIB shows A, S, H and R as the platform keeps them (R the owner-write
-// bit, H a name starting with "."), sets and clears R, goes into folders
-// with /S, and says that the others cannot change.
-TEST(ShellAttrib, ShowsAndSetsReadOnly) {
-  TempDrive drive;
-  drive.Write("A.TXT", "a");
-  drive.WriteMode("B.TXT", "b", 0444);
-  drive.Write("SUB/C.TXT", "c");
-  drive.Write(".hidden", "h");
-  FakeHost host;
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R B.TXT",
-                           "ATTRIB /S *.TXT", "ATTRIB +H A.TXT", "ATTRIB NONE.TXT", "ATTRIB /X"}),
-                       {"T"});
-  const std::string blank(5, ' ');
-  EXPECT_EQ(host.output,
-            "A       " + blank + "C:\\A.TXT\nA      R" + blank + "C:\\B.TXT\nA     H " + blank +
-                "C:\\HIDDEN~1\nA      R" + blank + "C:\\A.TXT\nA       " + blank +
-                "C:\\B.TXT\nA       " + blank + "C:\\SUB\\C.TXT\n" + std::string(kAttribOnlyReadOnly) +
-                "\nFile not found - NONE.TXT\nInvalid parameter - /X\n");
-  struct stat info {};
-  ASSERT_EQ(::stat(drive.Host("A.TXT").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0222, 0u);
-  ASSERT_EQ(::stat(drive.Host("B.TXT").c_str(), &info), 0);
-  EXPECT_NE(info.st_mode & S_IWUSR, 0u);
-  ::chmod(drive.Host("A.TXT").c_str(), 0644);
 }
 
  // DIR's listing: the DOS columns, "." and ".." below the root, the counts,

@@ -1,6 +1,7 @@
-// XCOPY, MOVE and DELTREE: DOS's external commands for whole trees, built
-// in so that a batch file written for DOS gets them and not a host program
-// of the same name. They work on DOS paths through the drive layer.
+// XCOPY, MOVE, DELTREE and ATTRIB: DOS's external commands for files and
+// whole trees of them, built in so that a batch file written for DOS gets
+// them and not a host program of the same name. They work on DOS paths
+// through the drive layer.
 #include "shell/tree_commands.h"
 
 #include <fcntl.h>
@@ -731,4 +732,99 @@ void RunDeltree(BatchSession& session, const CommandWord& command) {
     }
     if (!any) session.Message(NotFoundMessage(path));
   }
+}
+
+namespace {
+
+// What ATTRIB is asked to change: for each of R, H, S and A, +1 to set it,
+// -1 to clear it, 0 to leave it.
+struct AttribChange {
+  int read_only = 0, hidden = 0, system = 0, archive = 0;
+  bool Any() const { return read_only != 0 || hidden != 0 || system != 0 || archive != 0; }
+  // True when `attr` would need a change the platform cannot keep: H is a
+  // host name starting with ".", S is never set and A always is.
+  bool BeyondHost(uint8_t attr) const {
+    bool is_hidden = (attr & kAttrHidden) != 0;
+    return (hidden > 0 && !is_hidden) || (hidden < 0 && is_hidden) || system > 0 || archive < 0;
+  }
+};
+
+// ATTRIB's work on one folder: shows, or changes, the attributes of the
+// files matching `pattern` in it, and with `recurse` in every folder below.
+// Counts the files it found in `found`; sets `beyond` when one needed a
+// change the platform cannot keep.
+void AttribFolder(BatchSession& session, const std::string& folder, const std::string& pattern,
+                  bool recurse, const AttribChange& change, size_t* found, bool* beyond) {
+  ResolvedPath where;
+  std::vector<DosDirEntry> entries;
+  if (ResolveDosPath(folder, &where) != DosError::kNone ||
+      ListDosDirectory(folder, &entries) != DosError::kNone)
+    return;
+  std::string dos_folder = WithBackslash(where.dos_path);
+  for (const DosDirEntry& entry : entries) {
+    if ((entry.attr & kAttrDirectory) != 0 || !MatchesDosPattern(pattern, entry.dos_name)) continue;
+    ++*found;
+    if (!change.Any()) {
+      // DOS's columns: A, then S H R, then the file's whole path.
+      std::string line = (entry.attr & kAttrArchive) != 0 ? "A    " : "     ";
+      line += (entry.attr & kAttrSystem) != 0 ? 'S' : ' ';
+      line += (entry.attr & kAttrHidden) != 0 ? 'H' : ' ';
+      line += (entry.attr & kAttrReadOnly) != 0 ? 'R' : ' ';
+      session.OutLine(line + "     " + dos_folder + entry.dos_name);
+      continue;
+    }
+    *beyond = *beyond || change.BeyondHost(entry.attr);
+    std::string host = HostChild(where.host_path, entry.host_name);
+    struct stat info {};
+    if (change.read_only == 0 || ::stat(host.c_str(), &info) != 0) continue;
+    mode_t mode = change.read_only > 0 ? info.st_mode & ~mode_t{0222} : info.st_mode | S_IWUSR;
+    if (::chmod(host.c_str(), mode & 07777) != 0) session.Message(kAccessDenied);
+  }
+  if (!recurse) return;
+  for (const DosDirEntry& entry : entries)
+    if ((entry.attr & kAttrDirectory) != 0)
+      AttribFolder(session, dos_folder + entry.dos_name, pattern, true, change, found, beyond);
+}
+
+}  // namespace
+
+void RunAttrib(BatchSession& session, const CommandWord& command) {
+  AttribChange change;
+  bool recurse = false;
+  std::string path;
+  for (const std::string& word : SplitWords(ToolTail(command), IsBlank)) {
+    std::string upper = UpperDos(word);
+    int sign = upper[0] == '+' ? 1 : upper[0] == '-' ? -1 : 0;
+    int* attribute = nullptr;
+    if (sign != 0 && upper.size() == 2) {
+      attribute = upper[1] == 'R'   ? &change.read_only
+                  : upper[1] == 'H' ? &change.hidden
+                  : upper[1] == 'S' ? &change.system
+                  : upper[1] == 'A' ? &change.archive
+                                    : nullptr;
+    }
+    if (attribute != nullptr) {
+      *attribute = sign;
+    } else if (upper == "/S") {
+      recurse = true;
+    } else if (sign != 0 || upper[0] == '/' || !path.empty()) {
+      session.Message(std::string(kInvalidParameter) + " - " + word);
+      return session.SetErrorlevel(1);
+    } else {
+      path = word;
+    }
+  }
+  if (path.empty()) path = "*.*";
+  std::string folder = path, name = "*.*";  // a folder stands for its files
+  if (!IsFolder(path)) {
+    NameAndFolder split = SplitAtName(path);
+    folder = FolderToList(split.folder);
+    name = split.name;
+  }
+  size_t found = 0;
+  bool beyond = false;
+  AttribFolder(session, folder, UpperDos(CutToEightThree(name)), recurse, change, &found, &beyond);
+  if (beyond) session.Message(kAttribOnlyReadOnly);
+  if (found == 0) session.Message(NotFoundMessage(path));
+  session.SetErrorlevel(found == 0 ? 1 : 0);
 }

@@ -1,11 +1,11 @@
-// DOS's external commands that copy, move and remove whole trees of files:
-// XCOPY, MOVE and DELTREE (shell/tree_commands.cpp), and what they share
-// that is worth testing on its own.
+// DOS's external commands for files and whole trees of them: XCOPY, MOVE,
+// DELTREE and ATTRIB (shell/tree_commands.cpp), and what they share that is
+// worth testing on its own.
 //
 // They are programs on DOS, so they set ERRORLEVEL as those programs did:
 // XCOPY 0 when all went well, 1 when no file was found, 4 for a command
 // line or a destination it cannot take, 5 when a file could not be
-// written; MOVE 0 or 1; DELTREE 0.
+// written; MOVE and ATTRIB 0, or 1 after an error; DELTREE 0.
 #ifndef QX_SHELL_TREE_COMMANDS_H
 #define QX_SHELL_TREE_COMMANDS_H
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "shell/fake_shell_host.h"
+#include "shell/messages.h"
 #include "shell/tree_commands.h"
 #include "tests/support/temp_drive.h"
 
@@ -173,7 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "Cannot delete LOCKED: Access denied\n",
                  {{"HERE/", ""}, {"HERE/a", "a"}, {"LOCKED/", ""}, {"LOCKED/IN/", ""},
                   {"LOCKED/IN/b", "b"}},
-                 {"LOCKED/IN"}}));
+                 {"LOCKED/IN"}},
+        // ATTRIB shows A, S, H and R as the platform keeps them (R the
+        // owner-write bit, H a host name starting with "."), sets and
+        // clears R, goes into folders with /S; a change the host cannot keep
+        // is said once, one that already holds (-H -S on a plain file) is not.
+        TreeCase{"AttribShowsAndSetsWhatThePlatformKeeps",
+                 {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/c.txt", "c"}, {".hidden", "h"}},
+                 {"ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R -H -S B.TXT", "ATTRIB.EXE /S *.TXT",
+                  "ATTRIB +H A.TXT", "ATTRIB -R -A A.TXT", "ATTRIB A.TXT",
+                  "IF NOT ERRORLEVEL 1 ECHO ok", "ATTRIB NONE.TXT", "IF ERRORLEVEL 1 ECHO failed",
+                  "ATTRIB /X", "ATTRIB +Q A.TXT"},
+                 "A            C:\\A.TXT\nA            C:\\B.TXT\nA     H      C:\\HIDDEN~1\n"
+                 "A      R     C:\\A.TXT\nA            C:\\B.TXT\nA            C:\\SUB\\C.TXT\n" +
+                     std::string(kAttribOnlyReadOnly) + "\n" + std::string(kAttribOnlyReadOnly) +
+                     "\nA            C:\\A.TXT\nok\nFile not found - NONE.TXT\nfailed\n"
+                     "Invalid parameter - /X\nInvalid parameter - +Q\n",
+                 {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/", ""}, {"SUB/c.txt", "c"},
+                  {".hidden", "h"}},
+                 {}}));
 
 // A new copy keeps its source's mode, so a program stays runnable, but is
 // never read-only; a full disk leaves no part of a file behind.
