@@ -350,13 +350,12 @@ DosError Flush(Channel& ch, size_t count, size_t whole) {
 // Writes all that is pending: whole lines.
 DosError Flush(Channel& ch) { return Flush(ch, ch.out_size, ch.out_size); }
 
-// Where appending starts: after the last byte, or on the first Ctrl-Z within
-// the last 128 bytes. The Ctrl-Z and whatever follows it are cut off, since
-// a text file ends at its Ctrl-Z and the new lines take its place.
+}  // namespace
+
 DosError AppendStart(int fd, int64_t size, int64_t* start) {
   *start = size;
   int64_t window = std::min(size, kCtrlZWindow);
-  if (window == 0) return DosError::kNone;
+  if (window <= 0) return DosError::kNone;
   char tail[kCtrlZWindow];
   ssize_t n = ::pread(fd, tail, static_cast<size_t>(window), size - window);
   if (n < 0) return LastError();
@@ -366,8 +365,6 @@ DosError AppendStart(int fd, int64_t size, int64_t* start) {
   if (::ftruncate(fd, *start) != 0) return LastError();
   return DosError::kNone;
 }
-
-}  // namespace
 
 DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
   if (channel < 1 || channel > kMaxChannel) return DosError::kBadFileNumber;

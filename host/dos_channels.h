@@ -25,6 +25,12 @@ inline constexpr int kRecordSize = 80;
 /// Ctrl-Z: where it stands, a DOS text file ends.
 inline constexpr char kCtrlZ = 26;
 
+/// Where appending to the open file `fd` of `size` bytes starts: after its
+/// last byte, or on the first Ctrl-Z within its last 128 bytes. The Ctrl-Z
+/// and whatever follows it are cut off, since a text file ends at its Ctrl-Z
+/// and what is added takes its place (OPEN FOR APPEND, and ">>").
+[[nodiscard]] DosError AppendStart(int fd, int64_t size, int64_t* start);
+
 enum class OpenMode {
   kInput,    // reading; the file must exist
   kOutput,   // writing; created, or emptied when it exists

@@ -10,6 +10,7 @@
 
 #include "core/menu_state.h"
 #include "host/console.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -76,14 +77,8 @@ void Smudge(int first, int last, char ch) {
   }
 }
 
-class MenuScreenTest : public ::testing::Test {
+class MenuScreenTest : public MenuFixture {
  protected:
-  void SetUp() override {
-    ResetMenuState();
-    SetConsoleBackend(nullptr);
-    SetColours(7, 0);
-    ClearScreen();
-  }
   const ConsoleModel& screen() { return TheConsole(); }
 };
 

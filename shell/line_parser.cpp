@@ -33,12 +33,6 @@ std::string_view LabelWord(std::string_view text) {
   return text.substr(0, std::min(end, kLabelLength));
 }
 
-std::string_view LabelOf(std::string_view line) {
-  line = TrimBlanks(line);
-  if (line.empty() || line.front() != ':') return {};
-  return LabelWord(line.substr(1));
-}
-
 std::vector<std::string> SplitWords(std::string_view text, bool (*parts)(char c)) {
   std::vector<std::string> words;
   size_t i = 0;

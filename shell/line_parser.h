@@ -72,10 +72,6 @@ inline constexpr size_t kLabelLength = 8;
 /// ended by a separator and cut to kLabelLength ("=start, x" is "start").
 std::string_view LabelWord(std::string_view text);
 
-/// The label a batch line holds: after blanks and the ":", its LabelWord
-/// (":==== sameDir ====" holds "sameDir"). "" for a line that holds none.
-std::string_view LabelOf(std::string_view line);
-
 /// The words of `text`, parted by runs of the characters `parts` is true for.
 std::vector<std::string> SplitWords(std::string_view text, bool (*parts)(char c));
 

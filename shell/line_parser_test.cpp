@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/batch_reader.h"
 #include "shell/builtins.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST(ShellLineParser, LabelsTheDosWay) {
       {"echo :x", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(LabelOf(c.line), c.label) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(BatchLabel(c.line).value_or(""), c.label) << c.line;
   EXPECT_EQ(LabelWord(" ,start x"), "start");
 }
 

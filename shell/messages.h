@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos_error.h"
+
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
 inline constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 inline constexpr std::string_view kTerminateBatch = "Terminate batch job (Y/N)? ";
@@ -30,6 +32,7 @@ inline constexpr std::string_view kCannotRemoveDirectory =
 inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied onto itself";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
+inline constexpr std::string_view kOutOfEnvironmentSpace = "Out of environment space";
 inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
 inline constexpr std::string_view kMustSpecifyOnOrOff = "Must specify ON or OFF";
 inline constexpr std::string_view kNoPath = "No Path";
@@ -46,6 +49,16 @@ inline constexpr std::string_view kAttribOnlyReadOnly =
     "and A and S are not kept): H, S and A stay as they are";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
+
+/// The message for a file that could not be made or written (COPY's
+/// destination).
+inline std::string_view FileErrorMessage(DosError error) {
+  switch (error) {
+    case DosError::kPermissionDenied: return kAccessDenied;
+    case DosError::kDiskFull: return kInsufficientDiskSpace;
+    default: return kFileCreationError;
+  }
+}
 
 /// A real DOS program on a line that redirects or pipes it: DOSBox shows its
 /// output, which cannot reach a file or another program.

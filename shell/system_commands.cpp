@@ -159,12 +159,13 @@ void RunPath(BatchSession& session, const CommandWord& command) {
     return;
   }
   // "PATH ;" empties the search path: only the current directory is looked in.
-  session.SetVariable("PATH", value == ";" ? std::string_view() : value);
+  if (!session.SetVariable("PATH", value == ";" ? std::string_view() : value))
+    session.Message(kOutOfEnvironmentSpace);
 }
 
 void RunPrompt(BatchSession& session, const CommandWord& command) {
   // PROMPT alone goes back to the plain prompt.
-  session.SetVariable("PROMPT", ArgumentOf(command));
+  if (!session.SetVariable("PROMPT", ArgumentOf(command))) session.Message(kOutOfEnvironmentSpace);
 }
 
 void RunLoadHigh(BatchSession& session, const CommandWord& command) {

@@ -22,6 +22,7 @@
 #include "host/dos_search.h"
 #include "host/key_codes.h"
 #include "shell/builtins.h"
+#include "shell/file_commands.h"
 #include "shell/file_match.h"
 #include "shell/messages.h"
 
@@ -39,16 +40,6 @@ std::string_view ToolTail(const CommandWord& command) {
       (tail.size() == 4 || IsBlank(tail[4]) || tail[4] == '/'))
     tail.remove_prefix(4);
   return tail;
-}
-
-std::string NotFoundMessage(std::string_view path) {
-  return std::string(kFileNotFoundText) + " - " + std::string(path);
-}
-
-std::string Counted(const char* format, int n) {
-  char line[64];
-  std::snprintf(line, sizeof line, format, n);
-  return line;
 }
 
 bool EndsWithSeparator(std::string_view path) {
@@ -239,61 +230,16 @@ bool ParseDosDate(std::string_view text, uint16_t* packed) {
   return true;
 }
 
-DosError CopyWholeFile(const std::string& from, const std::string& to_path, bool verify) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+DosError CopyWholeFile(const std::string& from, const std::string& to, bool verify) {
   struct stat source {};
-  if (in < 0 || ::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
-    if (in >= 0) ::close(in);
-    return DosError::kFileNotFound;
-  }
-  std::string to = to_path;
-  struct stat old {};
-  bool existed = ::stat(to.c_str(), &old) == 0;
-  if (existed && ::lstat(to.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
-    char* real = ::realpath(to.c_str(), nullptr);
-    if (real != nullptr) to = real;
-    std::free(real);
-  }
-  existed = ::stat(to.c_str(), &old) == 0;
-  std::string folder = HostFolderOf(to);
-  if ((existed && (!S_ISREG(old.st_mode) || IsReadOnly(old))) || IsReadOnlyFolder(folder)) {
-    ::close(in);
-    return DosError::kPermissionDenied;
-  }
-  mode_t mode = existed ? old.st_mode & 07777 : (source.st_mode & 0777) | S_IWUSR;
-  std::string temp;
-  int out = -1;
-  for (int attempt = 0; out < 0; ++attempt) {
-    temp = HostChild(folder, ".qx-xcopy-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(attempt));
-    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (out < 0 && (errno != EEXIST || attempt == 100)) {
-      ::close(in);
-      return DosErrorFromErrno(errno);
-    }
-  }
-  if (existed) (void)::fchmod(out, mode);
-  DosError error = DosError::kNone;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = DosError::kFileNotFound;
-    if (got <= 0) break;
-    for (ssize_t done = 0; done < got && error == DosError::kNone;) {
-      ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) error = DosErrorFromErrno(put < 0 ? errno : ENOSPC);
-      else done += put;
-    }
-    if (error != DosError::kNone) break;
-  }
-  ::close(in);
-  if (::close(out) != 0 && error == DosError::kNone) error = DosErrorFromErrno(errno);
-  if (error == DosError::kNone && verify && !Verified(from, temp)) error = DosError::kDeviceIoError;
-  if (error == DosError::kNone && ::rename(temp.c_str(), to.c_str()) != 0)
-    error = DosErrorFromErrno(errno);
-  if (error != DosError::kNone) ::unlink(temp.c_str());
+  if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return DosError::kFileNotFound;
+  CopyTarget file;
+  DosError error = file.Open(to, NewFileMode(from));
+  if (error != DosError::kNone) return error;
+  if (!StreamHostFile(from, false, [&](std::string_view chunk) { return file.Put(chunk); }))
+    return DosError::kFileNotFound;  // the scratch file goes with `file`
+  error = file.Finish();
+  if (error == DosError::kNone && verify && !Verified(from, to)) error = DosError::kDeviceIoError;
   return error;
 }
 
@@ -497,7 +443,7 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
     session.Message(NotFoundMessage(source));
     job.status = kXcopyNoFiles;
   }
-  session.OutLine(Counted("%9d File(s) copied", job.copied));
+  session.OutLine(Printed("%9d File(s) copied", job.copied));
   session.SetErrorlevel(job.status);
 }
 

@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/fake_shell_host.h"
+#include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
 #include "shell/tree_commands.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ struct TreeCase {
 };
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
-
-std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string name = std::filesystem::relative(entry.path(), root).string();
-    std::ifstream in(entry.path(), std::ios::binary);
-    tree[entry.is_directory() ? name + "/" : name] =
-        entry.is_directory() ? "" : std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return tree;
-}
 
 class TreeCommands : public ::testing::TestWithParam<TreeCase> {};
 
@@ -59,7 +49,7 @@ TEST_P(TreeCommands, Run) {
   interpreter.RunLines(std::make_unique<ListReader>(lines), {"T"});
   for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0755);
   EXPECT_EQ(host.output, c.output);
-  EXPECT_EQ(FilesBelow(drive.path()), c.after);
+  EXPECT_EQ(Tree(drive.path()), c.after);
 }
 
 const std::map<std::string, std::string> kSource = {
@@ -205,7 +195,7 @@ TEST(TreeCopy, KeepsTheRunBitAndLeavesNothingHalfWritten) {
   EXPECT_EQ(info.st_mode & 0777, 0755u);
   EXPECT_EQ(CopyWholeFile(drive.Host("none"), drive.Host("other"), false), DosError::kFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(drive.path() / "other"));
-  EXPECT_EQ(FilesBelow(drive.path()).size(), 2u);
+  EXPECT_EQ(Tree(drive.path()).size(), 2u);
 }
 
 TEST(TreeArguments, SwitchesAndDates) {
@@ -289,7 +279,7 @@ TEST(TreeBatchFiles, AnInstallerAndAMenuRunAsOnDos) {
             "1. Play  2. Read me  3. Quit\nChoose: 2\nHave fun.\n"
             "1. Play  2. Read me  3. Quit\nChoose: \a1\nStarting the game\n"
             "1. Play  2. Read me  3. Quit\nChoose: 3\nBye.\n");
-  EXPECT_EQ(FilesBelow(drive.path() / "disk"),
+  EXPECT_EQ(Tree(drive.path() / "disk"),
             (std::map<std::string, std::string>{{"GAMES/", ""},
                                                 {"GAMES/SPACEWAR/", ""},
                                                 {"GAMES/SPACEWAR/game.exe", "MZgame"},

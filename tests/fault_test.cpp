@@ -280,19 +280,16 @@ TEST_F(DocFaultTest, ReadOnlyDocumentationIsShownOrRefusedNeverRewritten) {
 
 // QX.BAT on faults: the launcher's one write either writes all 2000 bytes or
 // none, and a failure is a message that names the file.
-class BatchFaultTest : public ::testing::Test {
+class BatchFaultTest : public MenuFixture {
  protected:
   void SetUp() override {
+    MenuFixture::SetUp();
     dir_.Write("HOME/.keep", "");
     ASSERT_EQ(dir_.Restart(""), DosError::kNone);
-    ResetMenuState();
     Menu.HomeDir = "C:\\HOME\\";
     Menu.ProgramDir = "C:\\TOOLS\\";
     Menu.Grid[0][0] = "LIST      ";
-    TheConsole() = ConsoleModel();
-    SetConsoleBackend(nullptr);
   }
-  void TearDown() override { CloseAllChannels(); }
   std::filesystem::path Batch() const { return dir_.path() / "HOME/QX.BAT"; }
 
   TempDrive dir_;

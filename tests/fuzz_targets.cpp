@@ -1132,7 +1132,7 @@ void FuzzLineParser(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
   // A label is at most 8 characters of a line starting with ":", with no
   // separator in it; the arguments hold every other character, in order.
-  std::string_view label = LabelOf(line);
+  std::string_view label = BatchLabel(line).value_or("");
   FUZZ_CHECK(label.size() <= kLabelLength);
   for (char c : label) FUZZ_CHECK(!IsSeparator(c));
   if (!label.empty()) FUZZ_CHECK(TrimBlanks(line).front() == ':');
