@@ -198,6 +198,34 @@ TEST(TreeCopy, KeepsTheRunBitAndLeavesNothingHalfWritten) {
   EXPECT_EQ(Tree(drive.path()).size(), 2u);
 }
 
+// A full disk stops XCOPY at the file that did not fit: that file is
+// neither half written nor lost where it replaced an old one, no file is
+// tried after it, and ERRORLEVEL is 5.
+TEST(TreeCopy, AFullDiskStopsXcopyWithNothingHalfWritten) {
+  TempDrive drive;
+  drive.Write("SRC/a.dat", "small");
+  drive.Write("SRC/b.dat", std::string(5000, 'b'));
+  drive.Write("SRC/c.dat", "after");
+  drive.Write("DST/b.dat", "old b");
+  FakeHost host;
+  Interpreter interpreter(&host);
+  int status;
+  {
+    ScopedFileSizeLimit full(1000);
+    status = interpreter.RunLines(
+        std::make_unique<ListReader>(std::vector<std::string>{"@ECHO OFF", "XCOPY SRC DST\\"}),
+        {"T"});
+  }
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(host.output, "Reading source file(s)...\nSRC\\A.DAT\nSRC\\B.DAT\n"
+                         "Insufficient disk space - C:\\DST\\B.DAT\n        1 File(s) copied\n");
+  std::map<std::string, std::string> after = Tree(drive.path());
+  EXPECT_EQ(after.count("DST/c.dat"), 0u);
+  EXPECT_EQ(after["DST/a.dat"], "small");
+  EXPECT_EQ(after["DST/b.dat"], "old b");
+  EXPECT_EQ(after.size(), 7u);  // SRC/ and its three, DST/ and its two: no scratch file
+}
+
 TEST(TreeArguments, SwitchesAndDates) {
   ToolArguments args = SplitToolArguments("SRC/s/E  dst /-y /D:1-2-93", IsBlank);
   EXPECT_EQ(args.words, (std::vector<std::string>{"SRC", "dst"}));
