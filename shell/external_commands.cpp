@@ -50,7 +50,7 @@ std::string ParseChoice(std::string_view tail, ChoiceRequest* request) {
     if (letter == 'C' && !value.empty()) {
       request->keys = std::string(value);
     } else if (letter == 'C') {
-      return "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices";
+      return std::string(kChoiceBadKeys);
     } else if (letter == 'N' && word.size() == 2) {
       request->no_prompt = true;
     } else if (letter == 'S' && word.size() == 2) {
@@ -59,18 +59,18 @@ std::string ParseChoice(std::string_view tail, ChoiceRequest* request) {
       bool digits = value.size() >= 3 && value.size() <= 4 && value[1] == ',';
       for (size_t i = 2; digits && i < value.size(); ++i)
         digits = value[i] >= '0' && value[i] <= '9';
-      if (!digits) return "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn";
+      if (!digits) return std::string(kChoiceBadTimeout);
       request->timeout_key = value[0];
       request->timeout_seconds = std::stoi(std::string(value.substr(2)));
     } else {
-      return "CHOICE: invalid switch - " + std::string(word);
+      return std::string(kChoiceBadSwitch) + std::string(word);
     }
   }
   if (!request->case_sensitive) request->keys = UpperDos(request->keys);
   if (request->timeout_seconds >= 0) {
     char key = request->case_sensitive ? request->timeout_key : UpperDos(request->timeout_key);
     if (request->keys.find(key) == std::string::npos)
-      return "CHOICE: Timeout default not in specified (or default) choices.";
+      return std::string(kChoiceTimeoutKeyNotAChoice);
     request->timeout_key = key;
   }
   // The text as written; quotes around it are not shown.
@@ -221,7 +221,7 @@ void RunFind(BatchSession& session, const CommandWord& command) {
       else if (letter == 'I')
         ignore_case = true;
       else {
-        session.Message("FIND: Invalid switch");
+        session.Message(kFindBadSwitch);
         session.SetErrorlevel(kFindError);
         return;
       }
@@ -234,7 +234,7 @@ void RunFind(BatchSession& session, const CommandWord& command) {
     }
   }
   if (!have_needle) {
-    session.Message("FIND: Parameter format not correct");
+    session.Message(kFindBadParameters);
     session.SetErrorlevel(kFindError);
     return;
   }
@@ -290,7 +290,7 @@ void RunSort(BatchSession& session, const CommandWord& command) {
                upper.find_first_not_of("0123456789", 2) == std::string::npos && upper.size() < 8) {
       column = std::max(1, std::stoi(upper.substr(2))) - 1;
     } else if (word[0] == '/') {
-      session.Message("Invalid switch");
+      session.Message(kSortBadSwitch);
       session.SetErrorlevel(1);
       return;
     } else {

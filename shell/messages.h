@@ -47,6 +47,16 @@ inline constexpr std::string_view kCttyNulRefused =
 inline constexpr std::string_view kAttribOnlyReadOnly =
     "ATTRIB: only R is kept here (a hidden file is a host name that starts with \".\", "
     "and A and S are not kept): H, S and A stay as they are";
+inline constexpr std::string_view kChoiceBadKeys =
+    "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices";
+inline constexpr std::string_view kChoiceBadTimeout =
+    "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn";
+inline constexpr std::string_view kChoiceBadSwitch = "CHOICE: invalid switch - ";
+inline constexpr std::string_view kChoiceTimeoutKeyNotAChoice =
+    "CHOICE: Timeout default not in specified (or default) choices.";
+inline constexpr std::string_view kFindBadSwitch = "FIND: Invalid switch";
+inline constexpr std::string_view kFindBadParameters = "FIND: Parameter format not correct";
+inline constexpr std::string_view kSortBadSwitch = "Invalid switch";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 

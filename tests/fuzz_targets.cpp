@@ -995,10 +995,9 @@ class FuzzShellHost : public ShellHost {
   ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override {
     FUZZ_CHECK(!args.empty());
     FUZZ_CHECK_EQ(args[0], program.dos_path, "a program's first argument is its word");
-    for (size_t i = 1; i < args.size(); ++i) {
-      FUZZ_CHECK(!args[i].empty());
-      FUZZ_CHECK(args[i].find_first_of(" \t") == std::string::npos);
-    }
+    // Quotes hold blanks together and "" is an empty argument; the quotes
+    // themselves never reach the program.
+    for (size_t i = 1; i < args.size(); ++i) FUZZ_CHECK(args[i].find('"') == std::string::npos);
     ProgramEnd end;
     end.started = true;
     end.interrupted = !args[0].empty() && (args[0][0] == 'I' || args[0][0] == 'i');
