@@ -59,9 +59,10 @@ std::string HostChild(const std::string& folder, std::string_view name) {
 }
 
 bool SameHostFile(const std::string& a, const std::string& b) {
-  struct stat one {}, two {};
-  return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0 &&
-         one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+  struct stat one {
+  }, two{};
+  return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0 && one.st_dev == two.st_dev &&
+         one.st_ino == two.st_ino;
 }
 
 // True when host path `inner` is `outer` or lies below it.
@@ -135,8 +136,8 @@ DosError MakeDosFolder(const std::string& dos_path, std::string* host) {
 // read-only folder.
 DosError MakeHostFolder(const std::string& host) {
   struct stat info {};
-  if (::stat(host.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? DosError::kNone
-                                                                    : DosError::kFileAlreadyExists;
+  if (::stat(host.c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode) ? DosError::kNone : DosError::kFileAlreadyExists;
   std::string parent = HostFolderOf(host);
   if (parent != host) {
     DosError error = MakeHostFolder(parent);
@@ -232,7 +233,8 @@ bool ParseDosDate(std::string_view text, uint16_t* packed) {
 
 DosError CopyWholeFile(const std::string& from, const std::string& to, bool verify) {
   struct stat source {};
-  if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return DosError::kFileNotFound;
+  if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
+    return DosError::kFileNotFound;
   CopyTarget file;
   DosError error = file.Open(to, NewFileMode(from));
   if (error != DosError::kNone) return error;
@@ -254,8 +256,8 @@ struct Xcopy {
   bool subdirs = false, empty_too = false, each = false, verify = false;
   bool ask_replace = false, replace_all = false;
   bool dated = false;
-  uint16_t since = 0;   // /D: DOS packed date
-  std::string onto;     // the host path of the one file every file is copied onto; "" for a folder
+  uint16_t since = 0;  // /D: DOS packed date
+  std::string onto;    // the host path of the one file every file is copied onto; "" for a folder
   std::string onto_dos;
   int copied = 0;
   int status = kXcopyDone;
@@ -356,13 +358,13 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
       std::string_view date = std::string_view(s).substr(2);
       if (!date.empty() && date.front() == ':') date.remove_prefix(1);
       job.dated = true;
-      if (!ParseDosDate(date, &job.since)) return refuse("Invalid date");
+      if (!ParseDosDate(date, &job.since)) return refuse(kInvalidDate);
     } else if (s != "/A" && s != "/M" && s != "/P" && s != "/S" && s != "/E" && s != "/V" &&
                s != "/W" && s != "/Y" && s != "/-Y") {
       return refuse("Invalid switch - " + s);
     }
   }
-  if (args.words.empty() || args.words.size() > 2) return refuse("Invalid number of parameters");
+  if (args.words.empty() || args.words.size() > 2) return refuse(kInvalidNumberOfParameters);
   // Every file here has DOS's archive bit (the host keeps none), so /A and
   // /M take them all and /M has no bit to clear.
   job.subdirs = args.Has("/S") || args.Has("/E");
@@ -411,7 +413,7 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
     while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
       folder.pop_back();
     if (job.subdirs && IsWithin(NearestHostFolder(folder), from.host_path))
-      return refuse("Cannot perform a cyclic copy");
+      return refuse(kCyclicCopy);
     DosError error = MakeDosFolder(folder, &to_host);
     if (error == DosError::kNone) error = ResolveDosPath(folder, &to);
     if (error != DosError::kNone) return refuse(kCannotMakeDirectory);
@@ -496,7 +498,7 @@ void RunMove(BatchSession& session, const CommandWord& command) {
 
   // What moves: each source's files, or a folder named alone.
   struct Item {
-    std::string dos_path;   // as shown: "C:\SRC\A.TXT"
+    std::string dos_path;  // as shown: "C:\SRC\A.TXT"
     std::string host_path;
     DosDirEntry entry;
   };
@@ -525,7 +527,7 @@ void RunMove(BatchSession& session, const CommandWord& command) {
     return session.SetErrorlevel(kMoveFailed);
   }
   if (!into_folder && items.size() > 1) {
-    session.Message("Cannot move multiple files to a single file");
+    session.Message(kMoveManyOntoOne);
     return session.SetErrorlevel(kMoveFailed);
   }
   ResolvedPath to;
@@ -536,8 +538,8 @@ void RunMove(BatchSession& session, const CommandWord& command) {
   bool replace_all = false;
   for (const Item& item : items) {
     bool folder = (item.entry.attr & kAttrDirectory) != 0;
-    std::string target = into_folder ? TargetIn(to.dos_path, to.host_path, item.entry)
-                                     : to.host_path;
+    std::string target =
+        into_folder ? TargetIn(to.dos_path, to.host_path, item.entry) : to.host_path;
     std::string target_dos =
         into_folder ? WithBackslash(to.dos_path) + item.entry.dos_name : to.dos_path;
     std::string shown = item.dos_path + " => " + target_dos;
@@ -658,23 +660,20 @@ void RunDeltree(BatchSession& session, const CommandWord& command) {
       bool is_folder = (entry.attr & kAttrDirectory) != 0;
       std::string shown = std::string(split.folder) + entry.dos_name;
       if (ask) {
-        std::string question = is_folder ? "Delete directory \"" + shown +
-                                               "\" and all its subdirectories? [yn] "
-                                         : "Delete file \"" + shown + "\"? [yn] ";
-        if (AskFor(session, question, "YN") != 'Y') continue;
+        if (AskFor(session, DeltreeQuestion(shown, is_folder), "YN") != 'Y') continue;
       }
       std::string host = HostChild(folder.host_path, entry.host_name);
       struct stat top {};
-      std::string why = ::lstat(host.c_str(), &top) != 0 ? std::string(kFileNotFoundText)
+      std::string why = ::lstat(host.c_str(), &top) != 0     ? std::string(kFileNotFoundText)
                         : IsReadOnlyFolder(folder.host_path) ? std::string(kAccessDenied)
-                                                              : RefusalToRemove(host, top);
+                                                             : RefusalToRemove(host, top);
       if (!why.empty()) {
         session.Message("Cannot delete " + shown + ": " + why);
         continue;
       }
       session.OutLine("Deleting " + shown + "...");
-      if (!RemoveTree(host)) session.Message("Cannot delete all of " + shown + ": " +
-                                             std::string(kAccessDenied));
+      if (!RemoveTree(host))
+        session.Message("Cannot delete all of " + shown + ": " + std::string(kAccessDenied));
     }
     if (!any) session.Message(NotFoundMessage(path));
   }

@@ -2,15 +2,16 @@
 // on the fake host: what they show, the ERRORLEVEL they leave and the tree
 // of files after them. DOSBox's shell has none of them, so the expectations
 // are DOS's documented behaviour.
+#include "shell/tree_commands.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
-#include "shell/tree_commands.h"
+#include "tests/support/fake_shell_host.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/test_support.h"
 
@@ -52,9 +53,9 @@ TEST_P(TreeCommands, Run) {
   EXPECT_EQ(Tree(drive.path()), c.after);
 }
 
-const std::map<std::string, std::string> kSource = {
-    {"SRC/", ""},         {"SRC/a.txt", "a"},   {"SRC/SUB/", ""},
-    {"SRC/SUB/b.dat", "b"}, {"SRC/EMPTY/", ""}, {"SRC/.hidden", "h"}};
+const std::map<std::string, std::string> kSource = {{"SRC/", ""},       {"SRC/a.txt", "a"},
+                                                    {"SRC/SUB/", ""},   {"SRC/SUB/b.dat", "b"},
+                                                    {"SRC/EMPTY/", ""}, {"SRC/.hidden", "h"}};
 
 std::map<std::string, std::string> With(std::map<std::string, std::string> tree,
                                         const std::map<std::string, std::string>& more) {
@@ -63,23 +64,32 @@ std::map<std::string, std::string> With(std::map<std::string, std::string> tree,
 }
 
 const char kReading[] = "Reading source file(s)...\n";
-const char kAsk[] = " specify a file name\nor directory name on the target\n(F = file, D = directory)?";
+const char kAsk[] =
+    " specify a file name\nor directory name on the target\n(F = file, D = directory)?";
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, TreeCommands,
     ::testing::Values(
         TreeCase{"XcopyTakesFoldersWithSAndEmptyOnesWithE",
                  kSource,
-                 {"XCOPY SRC DST\\ /S", "IF NOT ERRORLEVEL 1 ECHO ok", "XCOPY SRC\\ ALL\\NEW\\ /E >NUL",
-                  "XCOPY SRC\\*.TXT TOP\\", "XCOPY.EXE SRC\\*.XYZ DST\\",
-                  "IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO none"},
-                 std::string(kReading) + "SRC\\A.TXT\nSRC\\SUB\\B.DAT\n        2 File(s) copied\nok\n" +
-                     kReading + "SRC\\A.TXT\n        1 File(s) copied\n" + kReading +
+                 {"XCOPY SRC DST\\ /S", "IF NOT ERRORLEVEL 1 ECHO ok",
+                  "XCOPY SRC\\ ALL\\NEW\\ /E >NUL", "XCOPY SRC\\*.TXT TOP\\",
+                  "XCOPY.EXE SRC\\*.XYZ DST\\", "IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO none"},
+                 std::string(kReading) +
+                     "SRC\\A.TXT\nSRC\\SUB\\B.DAT\n        2 File(s) copied\nok\n" + kReading +
+                     "SRC\\A.TXT\n        1 File(s) copied\n" + kReading +
                      "File not found - SRC\\*.XYZ\n        0 File(s) copied\nnone\n",
-                 With(kSource, {{"DST/", ""}, {"DST/a.txt", "a"}, {"DST/SUB/", ""},
-                                {"DST/SUB/b.dat", "b"}, {"ALL/", ""}, {"ALL/NEW/", ""},
-                                {"ALL/NEW/a.txt", "a"}, {"ALL/NEW/SUB/", ""},
-                                {"ALL/NEW/SUB/b.dat", "b"}, {"ALL/NEW/EMPTY/", ""}, {"TOP/", ""},
+                 With(kSource, {{"DST/", ""},
+                                {"DST/a.txt", "a"},
+                                {"DST/SUB/", ""},
+                                {"DST/SUB/b.dat", "b"},
+                                {"ALL/", ""},
+                                {"ALL/NEW/", ""},
+                                {"ALL/NEW/a.txt", "a"},
+                                {"ALL/NEW/SUB/", ""},
+                                {"ALL/NEW/SUB/b.dat", "b"},
+                                {"ALL/NEW/EMPTY/", ""},
+                                {"TOP/", ""},
                                 {"TOP/a.txt", "a"}})},
         TreeCase{"XcopyRefusesWhatItCannotTake",
                  kSource,
@@ -89,21 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "Cannot perform a cyclic copy\nfour\nInvalid switch - /Q\n"
                  "Invalid number of parameters\nInvalid number of parameters\n"
                  "Path not found - NONE\\*.*\nInvalid date\n" +
-                     std::string(kReading) + "File cannot be copied onto itself\n"
+                     std::string(kReading) +
+                     "File cannot be copied onto itself\n"
                      "        0 File(s) copied\n",
                  kSource},
         TreeCase{"XcopyAsksFileOrFolderAndBeforeReplacing",
-                 {{"SRC/a.txt", "new"}, {"SRC/b.txt", "newer"}, {"DST/a.txt", "old"},
+                 {{"SRC/a.txt", "new"},
+                  {"SRC/b.txt", "newer"},
+                  {"DST/a.txt", "old"},
                   {"DST/b.txt", "older"}},
-                 {"XCOPY SRC\\A.TXT NEWDIR", "XCOPY SRC\\A.TXT ONE.TXT > NUL",
-                  "XCOPY /-Y SRC DST", "XCOPY SRC\\B.TXT GONE"},
+                 {"XCOPY SRC\\A.TXT NEWDIR", "XCOPY SRC\\A.TXT ONE.TXT > NUL", "XCOPY /-Y SRC DST",
+                  "XCOPY SRC\\B.TXT GONE"},
                  std::string("Does NEWDIR") + kAsk + "D\n" + kReading +
-                     "SRC\\A.TXT\n        1 File(s) copied\n" + kReading + "Overwrite C:\\DST\\A.TXT (Yes/No/All)?N\n"
+                     "SRC\\A.TXT\n        1 File(s) copied\n" + kReading +
+                     "Overwrite C:\\DST\\A.TXT (Yes/No/All)?N\n"
                      "Overwrite C:\\DST\\B.TXT (Yes/No/All)?Y\nSRC\\B.TXT\n"
-                     "        1 File(s) copied\nDoes GONE" + kAsk + "\n",
-                 {{"SRC/", ""}, {"SRC/a.txt", "new"}, {"SRC/b.txt", "newer"}, {"DST/", ""},
-                  {"DST/a.txt", "old"}, {"DST/b.txt", "newer"}, {"NEWDIR/", ""},
-                  {"NEWDIR/a.txt", "new"}, {"ONE.TXT", "new"}},
+                     "        1 File(s) copied\nDoes GONE" +
+                     kAsk + "\n",
+                 {{"SRC/", ""},
+                  {"SRC/a.txt", "new"},
+                  {"SRC/b.txt", "newer"},
+                  {"DST/", ""},
+                  {"DST/a.txt", "old"},
+                  {"DST/b.txt", "newer"},
+                  {"NEWDIR/", ""},
+                  {"NEWDIR/a.txt", "new"},
+                  {"ONE.TXT", "new"}},
                  {},
                  {'x', 'd', 'f', 'n', 'q', 'y'}},
         TreeCase{"XcopyPromptsForEachFileWithP",
@@ -111,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"XCOPY /P SRC PICK\\"},
                  std::string(kReading) + "SRC\\A.TXT (Y/N)?N\nSRC\\B.TXT (Y/N)?Y\n"
                                          "        1 File(s) copied\n",
-                 {{"SRC/", ""}, {"SRC/a.txt", "a"}, {"SRC/b.txt", "b"}, {"PICK/", ""},
+                 {{"SRC/", ""},
+                  {"SRC/a.txt", "a"},
+                  {"SRC/b.txt", "b"},
+                  {"PICK/", ""},
                   {"PICK/b.txt", "b"}},
                  {},
                  {'n', 'Y'}},
@@ -120,12 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"XCOPY SRC DST\\ /V", "IF ERRORLEVEL 5 ECHO five"},
                  std::string(kReading) + "SRC\\A.TXT\nAccess denied - C:\\DST\\A.TXT\nSRC\\B.TXT\n"
                                          "        1 File(s) copied\nfive\n",
-                 {{"SRC/", ""}, {"SRC/a.txt", "new"}, {"SRC/b.txt", "b"}, {"DST/", ""},
-                  {"DST/a.txt", "old"}, {"DST/b.txt", "b"}},
+                 {{"SRC/", ""},
+                  {"SRC/a.txt", "new"},
+                  {"SRC/b.txt", "b"},
+                  {"DST/", ""},
+                  {"DST/a.txt", "old"},
+                  {"DST/b.txt", "b"}},
                  {"DST/a.txt"}},
         TreeCase{"MoveRenamesAndMovesIntoFolders",
-                 {{"a.txt", "a"}, {"b.txt", "b"}, {"c.dat", "c"}, {"d.dat", "d"}, {"SUB/", ""},
-                  {"OLD/x", "x"}, {"SUB/d.dat", "old d"}},
+                 {{"a.txt", "a"},
+                  {"b.txt", "b"},
+                  {"c.dat", "c"},
+                  {"d.dat", "d"},
+                  {"SUB/", ""},
+                  {"OLD/x", "x"},
+                  {"SUB/d.dat", "old d"}},
                  {"MOVE A.TXT SUB", "MOVE B.TXT NEW.TXT", "MOVE C.DAT,D.DAT SUB",
                   "IF NOT ERRORLEVEL 1 ECHO ok", "MOVE OLD RENAMED", "MOVE NONE.TXT SUB",
                   "IF ERRORLEVEL 1 ECHO failed", "MOVE *.* ONE.TXT", "MOVE A.TXT", "MOVE /Q A B"},
@@ -134,8 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\OLD => C:\\RENAMED [ok]\nFile not found - NONE.TXT\nfailed\n"
                  "C:\\NEW.TXT => C:\\ONE.TXT [ok]\nRequired parameter missing\n"
                  "Invalid switch - /Q\n",
-                 {{"SUB/", ""}, {"SUB/a.txt", "a"}, {"SUB/c.dat", "c"}, {"SUB/d.dat", "d"},
-                  {"ONE.TXT", "b"}, {"RENAMED/", ""}, {"RENAMED/x", "x"}}},
+                 {{"SUB/", ""},
+                  {"SUB/a.txt", "a"},
+                  {"SUB/c.dat", "c"},
+                  {"SUB/d.dat", "d"},
+                  {"ONE.TXT", "b"},
+                  {"RENAMED/", ""},
+                  {"RENAMED/x", "x"}}},
         TreeCase{"MoveKeepsAReadOnlyTargetAndManyFilesFromOne",
                  {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/a.txt", "kept"}},
                  {"MOVE A.TXT SUB", "IF ERRORLEVEL 1 ECHO failed", "MOVE *.TXT C.TXT"},
@@ -144,10 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/", ""}, {"SUB/a.txt", "kept"}},
                  {"SUB/a.txt"}},
         TreeCase{"DeltreeAsksAndTakesEverythingItNames",
-                 {{"TREE/.hidden", "h"}, {"TREE/IN/deep.txt", "d"}, {"x.tmp", "x"},
-                  {"y.tmp", "y"}, {"KEEP/k", "k"}},
-                 {"DELTREE TREE *.TMP", "DELTREE KEEP", "DELTREE /Y NONE", "DELTREE \\",
-                  "DELTREE", "DELTREE /Q X"},
+                 {{"TREE/.hidden", "h"},
+                  {"TREE/IN/deep.txt", "d"},
+                  {"x.tmp", "x"},
+                  {"y.tmp", "y"},
+                  {"KEEP/k", "k"}},
+                 {"DELTREE TREE *.TMP", "DELTREE KEEP", "DELTREE /Y NONE", "DELTREE \\", "DELTREE",
+                  "DELTREE /Q X"},
                  "Delete directory \"TREE\" and all its subdirectories? [yn] Y\nDeleting TREE...\n"
                  "Delete file \"X.TMP\"? [yn] N\nDelete file \"Y.TMP\"? [yn] Y\n"
                  "Deleting Y.TMP...\nDelete directory \"KEEP\" and all its subdirectories? [yn] \n"
@@ -162,27 +203,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CD HERE", "DELTREE /Y \\HERE", "CD \\", "DELTREE /Y LOCKED"},
                  "Cannot delete \\HERE: it holds the current directory of drive C:\n"
                  "Cannot delete LOCKED: Access denied\n",
-                 {{"HERE/", ""}, {"HERE/a", "a"}, {"LOCKED/", ""}, {"LOCKED/IN/", ""},
+                 {{"HERE/", ""},
+                  {"HERE/a", "a"},
+                  {"LOCKED/", ""},
+                  {"LOCKED/IN/", ""},
                   {"LOCKED/IN/b", "b"}},
                  {"LOCKED/IN"}},
         // ATTRIB shows A, S, H and R as the platform keeps them (R the
         // owner-write bit, H a host name starting with "."), sets and
         // clears R, goes into folders with /S; a change the host cannot keep
         // is said once, one that already holds (-H -S on a plain file) is not.
-        TreeCase{"AttribShowsAndSetsWhatThePlatformKeeps",
-                 {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/c.txt", "c"}, {".hidden", "h"}},
-                 {"ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R -H -S B.TXT", "ATTRIB.EXE /S *.TXT",
-                  "ATTRIB +H A.TXT", "ATTRIB -R -A A.TXT", "ATTRIB A.TXT",
-                  "IF NOT ERRORLEVEL 1 ECHO ok", "ATTRIB NONE.TXT", "IF ERRORLEVEL 1 ECHO failed",
-                  "ATTRIB /X", "ATTRIB +Q A.TXT"},
-                 "A            C:\\A.TXT\nA            C:\\B.TXT\nA     H      C:\\HIDDEN~1\n"
-                 "A      R     C:\\A.TXT\nA            C:\\B.TXT\nA            C:\\SUB\\C.TXT\n" +
-                     std::string(kAttribOnlyReadOnly) + "\n" + std::string(kAttribOnlyReadOnly) +
-                     "\nA            C:\\A.TXT\nok\nFile not found - NONE.TXT\nfailed\n"
-                     "Invalid parameter - /X\nInvalid parameter - +Q\n",
-                 {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/", ""}, {"SUB/c.txt", "c"},
-                  {".hidden", "h"}},
-                 {}}));
+        TreeCase{
+            "AttribShowsAndSetsWhatThePlatformKeeps",
+            {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/c.txt", "c"}, {".hidden", "h"}},
+            {"ATTRIB", "ATTRIB +R A.TXT", "ATTRIB -R -H -S B.TXT", "ATTRIB.EXE /S *.TXT",
+             "ATTRIB +H A.TXT", "ATTRIB -R -A A.TXT", "ATTRIB A.TXT", "IF NOT ERRORLEVEL 1 ECHO ok",
+             "ATTRIB NONE.TXT", "IF ERRORLEVEL 1 ECHO failed", "ATTRIB /X", "ATTRIB +Q A.TXT"},
+            "A            C:\\A.TXT\nA            C:\\B.TXT\nA     H      C:\\HIDDEN~1\n"
+            "A      R     C:\\A.TXT\nA            C:\\B.TXT\nA            C:\\SUB\\C.TXT\n" +
+                std::string(kAttribOnlyReadOnly) + "\n" + std::string(kAttribOnlyReadOnly) +
+                "\nA            C:\\A.TXT\nok\nFile not found - NONE.TXT\nfailed\n"
+                "Invalid parameter - /X\nInvalid parameter - +Q\n",
+            {{"a.txt", "a"}, {"b.txt", "b"}, {"SUB/", ""}, {"SUB/c.txt", "c"}, {".hidden", "h"}},
+            {}}));
 
 // A new copy keeps its source's mode, so a program stays runnable, but is
 // never read-only; a full disk leaves no part of a file behind.
@@ -217,8 +260,9 @@ TEST(TreeCopy, AFullDiskStopsXcopyWithNothingHalfWritten) {
         {"T"});
   }
   EXPECT_EQ(status, 5);
-  EXPECT_EQ(host.output, "Reading source file(s)...\nSRC\\A.DAT\nSRC\\B.DAT\n"
-                         "Insufficient disk space - C:\\DST\\B.DAT\n        1 File(s) copied\n");
+  EXPECT_EQ(host.output,
+            "Reading source file(s)...\nSRC\\A.DAT\nSRC\\B.DAT\n"
+            "Insufficient disk space - C:\\DST\\B.DAT\n        1 File(s) copied\n");
   std::map<std::string, std::string> after = Tree(drive.path());
   EXPECT_EQ(after.count("DST/c.dat"), 0u);
   EXPECT_EQ(after["DST/a.dat"], "small");
@@ -235,9 +279,14 @@ TEST(TreeArguments, SwitchesAndDates) {
     bool valid;
     uint16_t packed;
   } cases[] = {
-      {"1-2-93", true, (13 << 9) | (1 << 5) | 2},  {"12/31/2107", true, (127 << 9) | (12 << 5) | 31},
-      {"01.15.05", true, (25 << 9) | (1 << 5) | 15}, {"13-1-93", false, 0},
-      {"1-2-3", false, 0},  {"1-2", false, 0}, {"1-2-1979", false, 0}, {"a-b-cc", false, 0},
+      {"1-2-93", true, (13 << 9) | (1 << 5) | 2},
+      {"12/31/2107", true, (127 << 9) | (12 << 5) | 31},
+      {"01.15.05", true, (25 << 9) | (1 << 5) | 15},
+      {"13-1-93", false, 0},
+      {"1-2-3", false, 0},
+      {"1-2", false, 0},
+      {"1-2-1979", false, 0},
+      {"a-b-cc", false, 0},
   };
   for (const DateCase& c : cases) {
     uint16_t packed = 0;
