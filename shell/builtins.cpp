@@ -131,6 +131,16 @@ const Builtin* FindBuiltin(std::string_view word) {
 
 bool IsBuiltin(std::string_view word) { return FindBuiltin(word) != nullptr; }
 
+const Builtin* FindDosTool(std::string_view word) {
+  size_t cut = word.find_last_of("\\/:");
+  std::string name = UpperDos(cut == std::string_view::npos ? word : word.substr(cut + 1));
+  if (name.ends_with(".EXE") || name.ends_with(".COM")) name.resize(name.size() - 4);
+  for (std::string_view tool :
+       {"CHOICE", "FIND", "SORT", "MORE", "ATTRIB", "XCOPY", "MOVE", "DELTREE"})
+    if (name == tool) return FindBuiltin(tool);
+  return nullptr;
+}
+
 void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command) {
   if (builtin.batch_only && !session.InBatch()) return;
   if (builtin.run != nullptr) {

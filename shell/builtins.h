@@ -155,6 +155,11 @@ bool AskYesNo(std::string_view prompt, bool unanswered_is_yes, ReadKey read_key,
 
 /// The internal command named `word` (case-blind), nullptr when none is.
 const Builtin* FindBuiltin(std::string_view word);
+/// DOS's external command that is built in (CHOICE, FIND, SORT, MORE,
+/// ATTRIB, XCOPY, MOVE or DELTREE) and that `word` names as DOS named its
+/// program: bare, with .COM or .EXE, or by a path ("C:\\DOS\\XCOPY.EXE"),
+/// case-blind. nullptr for any other word.
+const Builtin* FindDosTool(std::string_view word);
 /// Runs `builtin`'s command as its row says (see Builtin).
 void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command);
 /// FindBuiltin(word) != nullptr, for SplitCommandWord.

@@ -31,16 +31,6 @@ namespace {
 // XCOPY's exit statuses.
 constexpr int kXcopyDone = 0, kXcopyNoFiles = 1, kXcopyCannotStart = 4, kXcopyWriteFailed = 5;
 
-// "XCOPY.EXE A B" names the same command as "XCOPY A B": the word was cut
-// at its dot, and the extension is no part of the tail.
-std::string_view ToolTail(const CommandWord& command) {
-  std::string_view tail = command.tail;
-  if (command.joined && tail.size() >= 4 &&
-      (EqualsCaseBlind(tail.substr(0, 4), ".EXE") || EqualsCaseBlind(tail.substr(0, 4), ".COM")) &&
-      (tail.size() == 4 || IsBlank(tail[4]) || tail[4] == '/'))
-    tail.remove_prefix(4);
-  return tail;
-}
 
 bool EndsWithSeparator(std::string_view path) {
   return !path.empty() && (path.back() == '\\' || path.back() == ':');
@@ -347,7 +337,7 @@ struct Xcopy {
 }  // namespace
 
 void RunXcopy(BatchSession& session, const CommandWord& command) {
-  ToolArguments args = SplitToolArguments(ToolTail(command), IsBlank);
+  ToolArguments args = SplitToolArguments(command.tail, IsBlank);
   Xcopy job(session);
   auto refuse = [&](std::string_view message) {
     session.Message(message);
@@ -478,7 +468,7 @@ bool IsComma(char c) { return c == ','; }
 }  // namespace
 
 void RunMove(BatchSession& session, const CommandWord& command) {
-  ToolArguments args = SplitToolArguments(ToolTail(command), IsBlank);
+  ToolArguments args = SplitToolArguments(command.tail, IsBlank);
   for (const std::string& s : args.switches) {
     if (s != "/Y" && s != "/-Y") {
       session.Message("Invalid switch - " + s);
@@ -624,7 +614,7 @@ bool RemoveTree(const std::string& host) {
 }  // namespace
 
 void RunDeltree(BatchSession& session, const CommandWord& command) {
-  ToolArguments args = SplitToolArguments(ToolTail(command), IsBlank);
+  ToolArguments args = SplitToolArguments(command.tail, IsBlank);
   for (const std::string& s : args.switches) {
     if (s != "/Y") {
       session.Message("Invalid switch - " + s);
@@ -737,7 +727,7 @@ void RunAttrib(BatchSession& session, const CommandWord& command) {
   AttribChange change;
   bool recurse = false;
   std::string path;
-  for (const std::string& word : SplitWords(ToolTail(command), IsBlank)) {
+  for (const std::string& word : SplitWords(command.tail, IsBlank)) {
     std::string upper = UpperDos(word);
     int sign = upper[0] == '+' ? 1 : upper[0] == '-' ? -1 : 0;
     int* attribute = nullptr;

@@ -209,6 +209,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"LOCKED/IN/", ""},
                   {"LOCKED/IN/b", "b"}},
                  {"LOCKED/IN"}},
+        // Batch files written for a DOS in C:\DOS name its programs by
+        // path and extension; where no such file is, the built-in runs.
+        TreeCase{"DosToolsByTheirProgramsNames",
+                 {{"SRC/a.txt", "apple"}},
+                 {"C:\\DOS\\XCOPY.EXE SRC DST\\ > NUL", "FIND.EXE /C \"pp\" SRC\\A.TXT",
+                  "\\UTIL\\MOVE DST\\A.TXT B.TXT", "c:\\dos\\attrib.com B.TXT",
+                  "C:\\DOS\\EDIT.COM"},
+                 "---------- SRC\\A.TXT: 1\nC:\\DST\\A.TXT => C:\\B.TXT [ok]\n"
+                 "A            C:\\B.TXT\nBad command or file name\n",
+                 {{"SRC/", ""}, {"SRC/a.txt", "apple"}, {"DST/", ""}, {"B.TXT", "apple"}}},
         // ATTRIB shows A, S, H and R as the platform keeps them (R the
         // owner-write bit, H a host name starting with "."), sets and
         // clears R, goes into folders with /S; a change the host cannot keep
