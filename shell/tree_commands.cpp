@@ -31,7 +31,6 @@ namespace {
 // XCOPY's exit statuses.
 constexpr int kXcopyDone = 0, kXcopyNoFiles = 1, kXcopyCannotStart = 4, kXcopyWriteFailed = 5;
 
-
 bool EndsWithSeparator(std::string_view path) {
   return !path.empty() && (path.back() == '\\' || path.back() == ':');
 }
@@ -249,6 +248,7 @@ struct Xcopy {
   uint16_t since = 0;  // /D: DOS packed date
   std::string onto;    // the host path of the one file every file is copied onto; "" for a folder
   std::string onto_dos;
+  int matched = 0;  // files that matched, copied or not
   int copied = 0;
   int status = kXcopyDone;
   bool stopped = false;
@@ -280,6 +280,7 @@ struct Xcopy {
       if ((entry.attr & (kAttrDirectory | kAttrHidden | kAttrSystem)) != 0 ||
           !MatchesDosPattern(pattern, entry.dos_name) || (dated && entry.date < since))
         continue;
+      ++matched;
       std::string name = shown + entry.dos_name;
       if (each && AskFor(session, name + " (Y/N)?", "YN") != 'Y') continue;
       if (!make()) return;
@@ -431,7 +432,7 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
   }
   session.OutLine("Reading source file(s)...");
   job.Folder(from.dos_path, folder_part, to_dos, to_host);
-  if (job.copied == 0 && job.status == kXcopyDone) {
+  if (job.matched == 0 && job.status == kXcopyDone) {
     session.Message(NotFoundMessage(source));
     job.status = kXcopyNoFiles;
   }

@@ -129,16 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {'x', 'd', 'f', 'n', 'q', 'y'}},
         TreeCase{"XcopyPromptsForEachFileWithP",
                  {{"SRC/a.txt", "a"}, {"SRC/b.txt", "b"}},
-                 {"XCOPY /P SRC PICK\\"},
-                 std::string(kReading) + "SRC\\A.TXT (Y/N)?N\nSRC\\B.TXT (Y/N)?Y\n"
-                                         "        1 File(s) copied\n",
+                 {"XCOPY /P SRC PICK\\", "XCOPY /P SRC\\A.TXT PICK\\",
+                  "IF NOT ERRORLEVEL 1 ECHO none taken, none missing"},
+                 std::string(kReading) +
+                     "SRC\\A.TXT (Y/N)?N\nSRC\\B.TXT (Y/N)?Y\n"
+                     "        1 File(s) copied\n" +
+                     kReading +
+                     "SRC\\A.TXT (Y/N)?N\n        0 File(s) copied\nnone taken, none missing\n",
                  {{"SRC/", ""},
                   {"SRC/a.txt", "a"},
                   {"SRC/b.txt", "b"},
                   {"PICK/", ""},
                   {"PICK/b.txt", "b"}},
                  {},
-                 {'n', 'Y'}},
+                 {'n', 'Y', 'n'}},
         TreeCase{"XcopyLeavesAReadOnlyFileAndSaysSo",
                  {{"SRC/a.txt", "new"}, {"SRC/b.txt", "b"}, {"DST/a.txt", "old"}},
                  {"XCOPY SRC DST\\ /V", "IF ERRORLEVEL 5 ECHO five"},
@@ -211,14 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"LOCKED/IN"}},
         // Batch files written for a DOS in C:\DOS name its programs by
         // path and extension; where no such file is, the built-in runs.
-        TreeCase{"DosToolsByTheirProgramsNames",
-                 {{"SRC/a.txt", "apple"}},
-                 {"C:\\DOS\\XCOPY.EXE SRC DST\\ > NUL", "FIND.EXE /C \"pp\" SRC\\A.TXT",
-                  "\\UTIL\\MOVE DST\\A.TXT B.TXT", "c:\\dos\\attrib.com B.TXT",
-                  "C:\\DOS\\EDIT.COM"},
-                 "---------- SRC\\A.TXT: 1\nC:\\DST\\A.TXT => C:\\B.TXT [ok]\n"
-                 "A            C:\\B.TXT\nBad command or file name\n",
-                 {{"SRC/", ""}, {"SRC/a.txt", "apple"}, {"DST/", ""}, {"B.TXT", "apple"}}},
+        TreeCase{
+            "DosToolsByTheirProgramsNames",
+            {{"SRC/a.txt", "apple"}},
+            {"C:\\DOS\\XCOPY.EXE SRC DST\\ > NUL", "FIND.EXE /C \"pp\" SRC\\A.TXT",
+             "\\UTIL\\MOVE DST\\A.TXT B.TXT", "c:\\dos\\attrib.com B.TXT", "C:\\DOS\\EDIT.COM"},
+            "---------- SRC\\A.TXT: 1\nC:\\DST\\A.TXT => C:\\B.TXT [ok]\n"
+            "A            C:\\B.TXT\nBad command or file name\n",
+            {{"SRC/", ""}, {"SRC/a.txt", "apple"}, {"DST/", ""}, {"B.TXT", "apple"}}},
         // ATTRIB shows A, S, H and R as the platform keeps them (R the
         // owner-write bit, H a host name starting with "."), sets and
         // clears R, goes into folders with /S; a change the host cannot keep
