@@ -8,6 +8,7 @@
 namespace {
 
 constexpr Builtin kBuiltins[] = {
+    {.name = "ATTRIB", .run = RunAttrib},
     {.name = "BREAK", .run = RunBreak},
     {.name = "CALL", .run = RunCall, .inert = true},
     {.name = "CD", .run = RunChdir, .inert = true},
@@ -19,6 +20,7 @@ constexpr Builtin kBuiltins[] = {
     {.name = "CTTY", .run = RunCtty},
     {.name = "DATE", .run = RunDate, .reads_input = true},
     {.name = "DEL", .reads_input = true, .parsed = RunDel, .least = 1, .most = 1},
+    {.name = "DELTREE", .run = RunDeltree, .reads_input = true},
     {.name = "DIR", .parsed = RunDir, .switches = "/B /W /P", .most = 1, .inert = true},
     {.name = "ECHO", .run = RunEcho, .inert = true},
     {.name = "ERASE", .reads_input = true, .parsed = RunDel, .least = 1, .most = 1},
@@ -32,6 +34,7 @@ constexpr Builtin kBuiltins[] = {
     {.name = "MD", .parsed = RunMkdir, .switches = kAnySwitch, .least = 1},
     {.name = "MKDIR", .parsed = RunMkdir, .switches = kAnySwitch, .least = 1},
     {.name = "MORE", .run = RunMore, .reads_input = true},
+    {.name = "MOVE", .run = RunMove, .reads_input = true},
     {.name = "PATH", .run = RunPath},
     {.name = "PAUSE", .run = RunPause},
     {.name = "PROMPT", .run = RunPrompt},
@@ -47,6 +50,7 @@ constexpr Builtin kBuiltins[] = {
     {.name = "TYPE", .parsed = RunType, .switches = kAnySwitch, .least = 1},
     {.name = "VER", .run = RunVer, .inert = true},
     {.name = "VERIFY", .run = RunVerify},
+    {.name = "XCOPY", .run = RunXcopy, .reads_input = true},
 };
 
 Parameters ParametersOf(std::string_view tail) {
@@ -126,6 +130,16 @@ const Builtin* FindBuiltin(std::string_view word) {
 }
 
 bool IsBuiltin(std::string_view word) { return FindBuiltin(word) != nullptr; }
+
+const Builtin* FindDosTool(std::string_view word) {
+  size_t cut = word.find_last_of("\\/:");
+  std::string name = UpperDos(cut == std::string_view::npos ? word : word.substr(cut + 1));
+  if (name.ends_with(".EXE") || name.ends_with(".COM")) name.resize(name.size() - 4);
+  for (std::string_view tool :
+       {"CHOICE", "FIND", "SORT", "MORE", "ATTRIB", "XCOPY", "MOVE", "DELTREE"})
+    if (name == tool) return FindBuiltin(tool);
+  return nullptr;
+}
 
 void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command) {
   if (builtin.batch_only && !session.InBatch()) return;

@@ -233,9 +233,26 @@ Interpreter::PlannedStage Interpreter::Plan(std::string_view text) {
   }
   if (stage.builtin != nullptr) {
     stage.kind = PlannedStage::Kind::kBuiltin;
+    // "XCOPY.EXE A B" is XCOPY's program named whole: the word was cut at
+    // its dot, and the extension is no part of the tail.
+    std::string_view tail = command.tail;
+    if (command.joined && tail.size() >= 4 && FindDosTool(command.word) != nullptr &&
+        FindDosTool(std::string(command.word) + std::string(tail.substr(0, 4))) != nullptr &&
+        (tail.size() == 4 || IsBlank(tail[4]) || tail[4] == '/')) {
+      stage.command.tail = tail.substr(tail.size() == 4 ? 4 : IsBlank(tail[4]) ? 5 : 4);
+      stage.command.joined = tail.size() > 4 && tail[4] == '/';
+    }
   } else if (!command.word.empty()) {
     stage.kind = PlannedStage::Kind::kProgram;
     stage.program = host_->FindCommand(command.word);
+    // "C:\DOS\XCOPY" with no such file: DOS's own XCOPY, built in.
+    const Builtin* tool = stage.program.kind == Command::Kind::kNotFound
+                              ? FindDosTool(command.word)
+                              : nullptr;
+    if (tool != nullptr) {
+      stage.kind = PlannedStage::Kind::kBuiltin;
+      stage.builtin = tool;
+    }
   }
   return stage;
 }
