@@ -278,6 +278,25 @@ void FolderNames::Finish() {
   }
 }
 
+int FindHostName(const FolderNames& names, std::string_view name) {
+  size_t low = 0, high = names.size();
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    if (names.HostName(mid) < name) low = mid + 1; else high = mid;
+  }
+  return low < names.size() && names.HostName(low) == name ? static_cast<int>(low) : -1;
+}
+
+int LookUpName(const FolderNames& names, std::string_view name) {
+  int exact = FindHostName(names, name);
+  if (exact >= 0) return exact;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsCaseBlind(names.DosNameAt(i), name)) return static_cast<int>(i);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsCaseBlind(names.HostName(i), name)) return static_cast<int>(i);
+  return -1;
+}
+
 std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names) {
   FolderNames names;
   for (const std::string& host : host_names) names.Add(host, 0);

@@ -66,6 +66,13 @@ struct FolderNames {
   void Finish();
 };
 
+/// The index of the exact host name `name`, -1 when there is none.
+int FindHostName(const FolderNames& names, std::string_view name);
+/// The index of the entry that `name` names: its exact host name, else its
+/// DOS name in any case, else its host name in any case (the first in byte
+/// order). -1 when none.
+int LookUpName(const FolderNames& names, std::string_view name);
+
 /// The DOS names of a folder's host names, in the order given (FolderNames
 /// gives the rule). Host names are taken in byte order, so the result is stable.
 std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names);

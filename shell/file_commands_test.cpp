@@ -57,6 +57,9 @@ TEST_P(ShellFiles, Run) {
   host.AddCommand("SHOW", Command::Kind::kHostProgram);
   host.AddCommand("SHOUT", Command::Kind::kHostProgram);
   host.AddCommand("OLD", Command::Kind::kDosProgram);
+  host.dos_runs = true;
+  host.prints["C:\\TOOLS\\OLD.EXE"] = "old\r\n";
+  host.shouts.insert("C:\\TOOLS\\OLD.EXE");
   host.prints["C:\\TOOLS\\SHOW.EXE"] = "hi\n";
   host.shouts.insert("C:\\TOOLS\\SHOUT.EXE");
   host.keys = {'n'};  // for DEL's question
@@ -70,7 +73,6 @@ TEST_P(ShellFiles, Run) {
 }
 
 const std::string kAll(kDeleteAllPrompt);
-std::string Refused() { return DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, ShellFiles,
@@ -91,12 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "next\n",
                  {{"RO.TXT", "keep"}, {"SUB/", ""}},
                  {"RO.TXT"}},
-        FileCase{"ARedirectedDosProgramIsRefusedBeforeAnyFileIsOpened",
-                 {{"OUT.TXT", "keep"}},
-                 {"OLD > OUT.TXT", "CALL OLD > OUT.TXT", "SHOW < OUT.TXT | OLD",
-                  "OLD | SHOW > NEW.TXT", "ECHO next"},
-                 Refused() + Refused() + Refused() + Refused() + "next\n",
-                 {{"OUT.TXT", "keep"}}},
+        FileCase{"DosProgramsAreRedirectedAndPipedThroughFiles",
+                 {{"IN.TXT", "abc\r\n"}, {"LOG.TXT", "one\r\n\x1a"}},
+                 {"OLD > OUT.TXT", "CALL OLD < IN.TXT >> LOG.TXT", "TYPE IN.TXT | OLD | OLD",
+                  "SHOW | OLD > PIPE.TXT", "OLD > NUL", "OLD < IN.TXT | SHOUT", "ECHO next"},
+                 "old\r\nOLD\r\nABC\r\nOLD\r\nABC\r\nnext\n",
+                 {{"IN.TXT", "abc\r\n"},
+                  {"LOG.TXT", "one\r\nold\r\nABC\r\n"},
+                  {"OUT.TXT", "old\r\n"},
+                  {"PIPE.TXT", "old\r\nHI\n"}}},
         FileCase{"TypeStopsAtCtrlZ",
                  {{"A.TXT", "one\r\ntwo\x1ahidden"}},
                  {"TYPE A.TXT", "TYPE", "TYPE NOPE.TXT", "TYPE *.TXT"},

@@ -221,16 +221,6 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     RunStage(only.text, Streams{});
     return;
   }
-  // DOSBox shows a real DOS program's output itself, so a line that
-  // redirects or pipes one is refused before any file is opened: a '>'
-  // would otherwise empty the file for a program that never runs.
-  for (const CommandStage& stage : stages) {
-    Command program = StageProgram(stage.text);
-    if (program.kind == Command::Kind::kDosProgram) {
-      Message(DosProgramNotRedirectedMessage(program.dos_path));
-      return;
-    }
-  }
   // Every redirection is opened before anything runs; one that cannot be
   // opened stops the whole line with DOS's message.
   std::vector<OpenedStream> inputs(stages.size()), outputs(stages.size());
@@ -248,6 +238,7 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     if (!opened) {
       close_all();
       Message(message);
+      last_status_ = 1;  // nothing ran: IF ERRORLEVEL 1 sees the failure
       return;
     }
   }
@@ -317,7 +308,10 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
           launch.output = kPipeToNext;
         } else {
           const Builtin* builtin = FindBuiltin(next.word);
-          to_builtin.emplace(!own_input && builtin != nullptr && builtin->reads_input);
+          bool reads = builtin != nullptr
+                           ? builtin->reads_input
+                           : host_->FindCommand(next.word).kind == Command::Kind::kDosProgram;
+          to_builtin.emplace(!own_input && reads);
           launch.output = to_builtin->write_end();
         }
       }
@@ -332,15 +326,6 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
   }
   if (carried >= 0) ::close(carried);
   close_all();
-}
-
-Command Interpreter::StageProgram(std::string_view text) {
-  CommandWord command = SplitCommandWord(text, IsBuiltin);
-  if (UpperDos(command.word) == "CALL")
-    command = SplitCommandWord(TrimBlanks(command.tail), IsBuiltin);
-  if (FindBuiltin(command.word) != nullptr || IsDriveChange(command.word, command.tail))
-    return Command{};
-  return host_->FindCommand(command.word);
 }
 
 void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {
@@ -388,13 +373,9 @@ void Interpreter::RunExternal(std::string_view word, std::string_view tail, bool
       Message(kBadCommand);
       break;
     case Command::Kind::kDosProgram:
-      // DOSBox shows the program's output itself: a redirection or pipe
-      // could not reach it, and running it anyway would leave the file or
-      // the next program empty as if it had printed nothing.
-      if (streams.input >= 0 || streams.output >= 0)
-        Message(DosProgramNotRedirectedMessage(command.dos_path));
-      else
-        HandleEnd(host_->RunDosProgram(command, tail), command);
+      HandleEnd(host_->RunDosProgram({command, std::string(tail), streams.input, streams.output,
+                                      env_.entries()}),
+                command);
       break;
     case Command::Kind::kNotExecutable:
       Message(NotExecutableMessage(command.dos_path));

@@ -73,6 +73,18 @@ struct ProgramLaunch {
 };
 inline constexpr int kPipeToNext = -2;
 
+/// A real DOS program to run: its parameters as written after the command
+/// word and its blank, its standard input and output (-1: the console; a
+/// descriptor is read from or written to as it stands), and the batch's
+/// variables.
+struct DosLaunch {
+  Command program;
+  std::string parameters;
+  int input = -1;
+  int output = -1;
+  std::vector<Environment::Entry> variables;
+};
+
 /// The world as the interpreter sees it.
 class ShellHost {
  public:
@@ -91,12 +103,10 @@ class ShellHost {
   /// Runs a host program with `args` (args[0] is the command word as
   /// written) and waits for it.
   virtual ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) = 0;
-  /// Runs a real DOS program with its parameters as written after the
-  /// command word and its blank, and waits for it. A host without a way to
-  /// run one refuses.
-  virtual ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) {
-    (void)program;
-    (void)parameters;
+  /// Runs a real DOS program and waits for it. A host without a way to run
+  /// one refuses.
+  virtual ProgramEnd RunDosProgram(const DosLaunch& launch) {
+    (void)launch;
     ProgramEnd refused;
     refused.error = "DOS programs cannot run here";
     return refused;
@@ -170,9 +180,6 @@ class Interpreter : private BatchSession {
   void RunStatement(std::string_view text);
   void RunStages(const std::vector<CommandStage>& stages);
   void RunStage(std::string_view text, const Streams& streams);
-  // The program a stage runs, itself or through CALL; kNotFound for an
-  // internal command or a drive change.
-  Command StageProgram(std::string_view text);
   void RunExternal(std::string_view word, std::string_view tail, bool called,
                    const Streams& streams);
   void RunHostGroup(const std::vector<ProgramLaunch>& launches);

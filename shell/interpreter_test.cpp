@@ -130,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") + "\n" +
                        NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\n" +
-                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
-                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\nnext\n",
+                       CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") +
+                       "\n" +
+                       CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") +
+                       "\nnext\n",
                    {},
                    1},
         ScriptCase{"PauseWaitsForOneKey",

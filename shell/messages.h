@@ -34,13 +34,6 @@ inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 
-/// A real DOS program on a line that redirects or pipes it: DOSBox shows its
-/// output, which cannot reach a file or another program.
-inline std::string DosProgramNotRedirectedMessage(std::string_view dos_path) {
-  return "Cannot redirect a DOS program here: " + std::string(dos_path) +
-         " (DOSBox shows its output)";
-}
-
 /// A host program or #! script whose run bit is clear.
 inline std::string NotExecutableMessage(std::string_view dos_path) {
   return "Cannot run " + std::string(dos_path) + ": the file is not marked executable";

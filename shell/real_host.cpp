@@ -78,6 +78,6 @@ void RealShellHost::SetVariable(const std::string& name, const std::string* valu
     ::setenv(name.c_str(), value->c_str(), 1);
 }
 
-ProgramEnd RealShellHost::RunDosProgram(const Command& program, std::string_view parameters) {
-  return ::RunDosProgram(program, parameters, [this](std::string_view text) { Write(text); });
+ProgramEnd RealShellHost::RunDosProgram(const DosLaunch& launch) {
+  return ::RunDosProgram(launch, [this](std::string_view text) { Write(text); });
 }

@@ -35,7 +35,7 @@ class RealShellHost : public ShellHost {
   /// setenv or unsetenv: the programs, and the PATH look-up, see it.
   void SetVariable(const std::string& name, const std::string* value) override;
   /// RunDosProgram of shell/dosbox_run.h, writing through Write.
-  ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) override;
+  ProgramEnd RunDosProgram(const DosLaunch& launch) override;
 };
 
 #endif  // QX_SHELL_REAL_HOST_H

@@ -4,7 +4,9 @@
 
 # dos_build NAME TARGET: assembles tests/e2e/dos/NAME.asm into TARGET.
 dos_build() {
-  nasm -f bin -o "$2" "$(dirname "${BASH_SOURCE[0]}")/dos/$1.asm" || e2e_fail "nasm failed on $1.asm"
+  local dos_dir
+  dos_dir="$(dirname "${BASH_SOURCE[0]}")/dos"
+  nasm -f bin -i "$dos_dir/" -o "$2" "$dos_dir/$1.asm" || e2e_fail "nasm failed on $1.asm"
 }
 
 # The pids of this test's DOSBox processes.
