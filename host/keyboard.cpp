@@ -17,6 +17,8 @@
 // 65 the wheel; 4, 8 and 16 add Shift, Alt and Ctrl, 32 a move.
 #include "host/keyboard.h"
 
+#include "host/pc_keys.h"
+
 #include <string_view>
 #include <utility>
 
@@ -110,6 +112,8 @@ std::string TildeKey(int n) {
   }
   if (n >= 11 && n <= 15) return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (n - 11)));
   if (n >= 17 && n <= 21) return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + 5 + (n - 17)));
+  if (n == 23) return ExtendedKeyText(kScanF11);
+  if (n == 24) return ExtendedKeyText(kScanF12);
   return {};
 }
 
@@ -166,8 +170,10 @@ void KeyDecoder::Add(uint8_t byte, int64_t now_ms) {
       pending_.clear();
     } else if (pending_.size() == 1 && byte != '[' && byte != 'O') {
       // Esc and another key within the wait: what a terminal sends for Alt
-      // and that key, which the PC keys here do not have.
+      // and that key, given as the PC gives it (nothing when it has none).
       pending_.clear();
+      std::string alt = AltKeyText(byte);
+      if (!alt.empty()) Key(std::move(alt));
       return;
     } else if (byte < 0x20 || byte > 0x7E) {
       // No escape sequence holds this byte: the broken sequence is dropped

@@ -107,10 +107,13 @@ const DecodeCase kCases[] = {
     // UTF-8 characters are no PC key: their bytes are dropped.
     {"a\303\251b\342\202\254", "ab", ""},
     // Sequences that name no key are swallowed whole.
-    {"\x1b[23~x\x1b[200~y", "xy", ""},
+    {"\x1b[200~x\x1b[22~y", "xy", ""},
     {"\x1b[?1;2c\x1b[Z\x1b[I", "", ""},
     {"\x1b[99999999~z", "z", ""},
-    {"\x1bx\x1b\177q", "q", ""},
+    // F11 and F12; Alt and a key as the PC gives it (Alt and a key it has
+    // no code for is dropped).
+    {"\x1b[23~\x1b[24~", "{scan 133}{scan 134}", ""},
+    {"\x1bx\x1b" "1\x1b" "0\x1b=\x1b\177\x1b;q", "{scan 45}{scan 120}{scan 129}{scan 131}q", ""},
     // A sequence broken by a control byte is dropped; the byte counts.
     {"\x1b[1\r", "<13>", ""},
     // Two Escs: the first stood alone.

@@ -29,6 +29,8 @@ class DosboxMemory {
   /// it has been found.
   bool Find();
   bool found() const { return image_ != 0; }
+  /// Where the guest's address 0 lies in DOSBox's address space (once found).
+  unsigned long guest_base() const { return guest_; }
 
   /// The launcher's copy of the screen (mode, columns, then 4000 bytes);
   /// "" when it cannot be read or the timer has not copied it yet.

@@ -163,13 +163,20 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
   struct timespec began {};
   ::clock_gettime(CLOCK_MONOTONIC, &began);
   bool noted = !start.headless;
-  int timeout = start.timeout;
+  DosboxWatcher* watcher = start.watcher;
   for (;;) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       wait.exited = true;
       return wait;
     }
+    if (watcher != nullptr && !watcher->Poll(pid)) {
+      wait.interrupted = true;
+      break;
+    }
+    bool live = watcher != nullptr && watcher->live();
+    int timeout = live ? watcher->timeout() : start.timeout;
+    if (live) noted = true;
     double elapsed = SecondsSince(began);
     double next = 3600;
     if (!noted) next = kHeadlessNoteSeconds - elapsed;
@@ -188,6 +195,12 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
       continue;
     }
     if (next < 0.01) next = 0.01;
+    if (watcher != nullptr) {
+      // The watcher waits (for the terminal's keys) between its looks; the
+      // signals wait meanwhile, and are taken at once after.
+      watcher->Wait(static_cast<int>(next * 1000));
+      next = 0;
+    }
     auto whole = static_cast<time_t>(next);
     struct timespec pause {
       whole, static_cast<long>((next - static_cast<double>(whole)) * 1e9)

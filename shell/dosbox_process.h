@@ -13,6 +13,21 @@
 #include <string>
 #include <string_view>
 
+/// Something that follows a headless run while DOSBox runs (the live
+/// screen, shell/dos_live.h).
+class DosboxWatcher {
+ public:
+  virtual ~DosboxWatcher() = default;
+  /// DOSBox `pid` runs: does what is due; false once the user asks to stop it.
+  virtual bool Poll(int pid) = 0;
+  /// True while the program is shown live: no note about the keyboard, and
+  /// the time limit is timeout().
+  virtual bool live() const = 0;
+  virtual int timeout() const = 0;
+  /// Waits at most `ms` (less when it has something to do sooner).
+  virtual void Wait(int ms) = 0;
+};
+
 struct DosboxStart {
   std::string binary;
   std::string config;   // the configuration file's path
@@ -21,6 +36,7 @@ struct DosboxStart {
   bool headless = true;
   int timeout = 0;           // seconds, 0: none
   std::string_view program;  // what the notes name
+  DosboxWatcher* watcher = nullptr;
 };
 
 struct DosboxWait {

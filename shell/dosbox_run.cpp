@@ -23,9 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "host/dos_paths.h"
+#include "shell/dos_live.h"
 #include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
 #include "shell/dosbox_memory.h"
@@ -354,12 +356,24 @@ ProgramEnd RunDosProgram(const DosLaunch& launch,
   std::string live;
   std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
                                                                kLauncherSpare);
+  std::unique_ptr<DosLive> live_screen;
+  if (settings.live)
+    live_screen = std::make_unique<DosLive>(marker, program.dos_path, settings.live_timeout);
   DosboxWait wait = RunDosbox(
       {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
-       program.dos_path},
+       program.dos_path, live_screen.get()},
       write, [&](int pid) { live = ReadLiveScreen(pid, marker); });
+  bool graphics = false;
+  if (live_screen) {
+    live_screen->Stop();
+    graphics = live_screen->saw_graphics();
+  }
   RunLeft left = ReadRunLeft(run);
   if (!left.have_screen && !live.empty()) left.screen = live;
   fs::remove_all(run.dir, run.failed);
+  if (graphics)
+    write("(" + program.dos_path +
+          " used a graphics mode, which a terminal cannot show; with a display it runs in a"
+          " window)\n");
   return EndOfRun(launch, settings, wait, left, write);
 }

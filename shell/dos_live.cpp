@@ -1,0 +1,240 @@
+#include "shell/dos_live.h"
+
+#include <poll.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "host/pc_keys.h"
+#include "host/terminal.h"
+#include "host/terminal_ncurses.h"
+#include "host/tty.h"
+#include "shell/dos_live_screen.h"
+
+namespace {
+
+// How often the screen is looked at, and how often just after a key (for
+// this long after it), so that the program's answer shows at once.
+constexpr int kLookMs = 10;
+constexpr int kQuickLookMs = 2;
+constexpr int kQuickForMs = 60;
+// Finding the launcher in DOSBox's memory: how often it is tried, and for
+// how long before the run goes on without the live screen.
+constexpr int kFindEveryMs = 40;
+constexpr int kFindForMs = 2500;
+// Finding the video memory: at most this often; and how long the video
+// memory may differ from the timer's copy of it before it is no longer
+// trusted.
+constexpr int kLocateEveryMs = 250;
+constexpr int kDisagreeForMs = 1500;
+// DOSBox's video memory lies in one of its writable mappings of this size.
+constexpr size_t kSmallestMapping = 1024 * 1024;
+constexpr size_t kLargestMapping = 256 * 1024 * 1024;
+// The guest's RAM (memsize=16), where the program's own copies of its
+// screen may lie.
+constexpr unsigned long kGuestRam = 16UL * 1024 * 1024;
+// Keys kept while the program reads none.
+constexpr size_t kMostKeysWaiting = 4096;
+
+int64_t NowMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool ReadHost(int pid, unsigned long address, size_t size, std::string* bytes) {
+  bytes->assign(size, '\0');
+  struct iovec local {
+    bytes->data(), size
+  };
+  struct iovec remote {
+    reinterpret_cast<void*>(address), size
+  };
+  return ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+// True when `page` has at least three different cells, so that it is found
+// in one place only (a blank screen is everywhere).
+bool Distinctive(std::string_view page) {
+  std::set<std::string_view> cells;
+  for (size_t at = 0; at + 1 < page.size() && cells.size() < 3; at += 2)
+    cells.insert(page.substr(at, 2));
+  return cells.size() >= 3;
+}
+
+}  // namespace
+
+bool LiveScreenPossible(bool headless) {
+  const char* term = std::getenv("TERM");
+  return headless && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && term != nullptr &&
+         *term != '\0' && std::string_view(term) != "dumb";
+}
+
+DosLive::DosLive(std::string marker, std::string program, int timeout)
+    : marker_(std::move(marker)), program_(std::move(program)), timeout_(timeout) {}
+
+DosLive::~DosLive() { Stop(); }
+
+void DosLive::Stop() {
+  if (state_ != State::kLive) return;
+  state_ = State::kOff;
+  StopTerminal();
+  TheConsole() = saved_console_;
+}
+
+// The launcher is looked for until found; then the terminal is taken.
+void DosLive::Start(int pid) {
+  int64_t now = NowMs();
+  if (started_ms_ < 0) started_ms_ = now;
+  if (last_find_ms_ >= 0 && now - last_find_ms_ < kFindEveryMs) return;
+  last_find_ms_ = now;
+  if (!memory_ || pid != pid_) memory_ = std::make_unique<DosboxMemory>(pid, marker_);
+  pid_ = pid;
+  std::string bios;
+  if (!memory_->Find() || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
+    if (now - started_ms_ >= kFindForMs) state_ = State::kOff;
+    return;
+  }
+  saved_console_ = TheConsole();
+  std::string error;
+  if (!StartTerminal(NcursesTerminal(), &error)) {
+    state_ = State::kOff;
+    return;
+  }
+  TheConsole().Clear();
+  state_ = State::kLive;
+}
+
+// The one place outside the guest's RAM that holds the timer's copy of the
+// screen is the video memory.
+void DosLive::LocateVideo(const std::string& copy) {
+  int64_t now = NowMs();
+  if (copy == last_copy_tried_ || !Distinctive(copy) ||
+      (last_locate_ms_ >= 0 && now - last_locate_ms_ < kLocateEveryMs))
+    return;
+  last_locate_ms_ = now;
+  last_copy_tried_ = copy;
+  unsigned long guest = memory_->guest_base();
+  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+  std::string line, memory;
+  unsigned long found = 0;
+  int matches = 0;
+  while (std::getline(maps, line) && matches < 2) {
+    unsigned long start = 0, end = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3) continue;
+    size_t size = end - start;
+    if (perms[0] != 'r' || perms[1] != 'w' || size < kSmallestMapping || size > kLargestMapping)
+      continue;
+    if (!ReadHost(pid_, start, size, &memory)) continue;
+    for (size_t at = memory.find(copy); at != std::string::npos; at = memory.find(copy, at + 1)) {
+      unsigned long address = start + at;
+      if (address >= guest && address < guest + kGuestRam) continue;
+      found = address;
+      ++matches;
+    }
+  }
+  if (matches == 1) {
+    video_ = found;
+    last_agree_ms_ = now;
+  }
+}
+
+// The shown text page: from the video memory where it is known, else the
+// timer's copy. False when neither can be read.
+bool DosLive::ReadPage(std::string_view bios, std::string* page) {
+  std::string copy = memory_->Screen();
+  if (copy.size() > 2) copy.erase(0, 2);
+  uint16_t start = PageStartOf(bios);
+  if (video_ == 0 && !copy.empty()) LocateVideo(copy);
+  if (video_ != 0 && start <= 0x8000 - kTextPageSize &&
+      ReadHost(pid_, video_ + start, kTextPageSize, page)) {
+    int64_t now = NowMs();
+    if (start != 0 || copy.empty() || *page == copy) last_agree_ms_ = now;
+    if (now - last_agree_ms_ < kDisagreeForMs) return true;
+    video_ = 0;
+  }
+  if (copy.size() != kTextPageSize) return false;
+  *page = std::move(copy);
+  return true;
+}
+
+void DosLive::ShowGraphics(uint8_t mode) {
+  saw_graphics_ = true;
+  if (graphics_mode_ == mode) return;
+  graphics_mode_ = mode;
+  ConsoleModel& model = TheConsole();
+  model.Clear();
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02Xh", mode);
+  model.SetCursor(false, 6, 7);
+  model.Move(11, 3);
+  model.Write(program_ + " is in graphics mode " + hex + ", which a terminal cannot show.", false);
+  model.Move(13, 3);
+  model.Write("Keys still reach it; Ctrl-] stops it. With a display it runs in a window.", false);
+}
+
+// The terminal's keys into the queue; false for the stop key.
+bool DosLive::TakeKeys() {
+  for (;;) {
+    ConsoleInput input = TakeTtyInput();
+    if (input.key.empty()) {
+      if (input.mouse.kind == MouseEvent::Kind::kNone) return true;
+      continue;
+    }
+    if (input.key.size() == 1 && input.key[0] == kLiveStopKey) return false;
+    uint16_t word = BiosKeyOf(input.key);
+    if (word == 0) continue;
+    if (keys_.size() < kMostKeysWaiting)
+      keys_.push_back(word);
+    else
+      Bell();
+    quick_until_ms_ = NowMs() + kQuickForMs;
+  }
+}
+
+bool DosLive::Poll(int pid) {
+  if (state_ == State::kStarting) Start(pid);
+  if (state_ != State::kLive) return true;
+  if (!TakeKeys()) return false;
+  std::string bios;
+  if (!memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) return true;
+  if (!keys_.empty())
+    for (const BiosWrite& write : KeyBufferWrites(bios, &keys_)) {
+      char word[2] = {static_cast<char>(write.word & 0xFF), static_cast<char>(write.word >> 8)};
+      memory_->Write(kBiosDataAt + write.at, std::string_view(word, 2));
+    }
+  uint8_t mode = VideoModeOf(bios);
+  std::string page;
+  if (!IsTextMode(mode)) {
+    ShowGraphics(mode);
+  } else if (ReadPage(bios, &page)) {
+    graphics_mode_ = -1;
+    FillLiveConsole(bios, page, &TheConsole());
+  }
+  PresentConsole();
+  return true;
+}
+
+void DosLive::Wait(int ms) {
+  int64_t now = NowMs();
+  int look = state_ == State::kOff        ? ms
+             : state_ == State::kStarting ? kFindEveryMs
+             : now < quick_until_ms_   ? kQuickLookMs
+                                       : kLookMs;
+  ms = std::max(0, std::min(ms, look));
+  if (state_ != State::kLive) {
+    if (ms > 0) ::poll(nullptr, 0, ms);
+    return;
+  }
+  struct pollfd in {
+    STDIN_FILENO, POLLIN, 0
+  };
+  ::poll(&in, 1, ms);
+}
