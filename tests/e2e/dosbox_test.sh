@@ -11,7 +11,7 @@
 # a program in a folder of colliding long names sees the menu's aliases (its
 # current directory, its own path, and the file it writes through an alias
 # is the one the menu names so, whatever order the folder is read in); qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
-# from the menu, Ctrl-C stops DOSBox and asks the batch question, no DOSBox
+# from the menu runs live in the terminal, Ctrl-] stops DOSBox and asks the batch question, no DOSBox
 # is left; the next program's output and screen are shown before the pause,
 # and the menu comes back. Between the two, the last screen of a program that
 # paints video memory arrives row for row with its colours.
@@ -149,9 +149,9 @@ e2e_wait_for "KEYWAIT"
 e2e_keys Right Enter
 e2e_wait_for "Run KEYWAIT"
 e2e_keys Enter
-e2e_wait_for "C:\\TOOLS\\KEYWAIT.COM is still running in DOSBox without a display"
+e2e_wait_for "Waiting for a key"
 [ -n "$(dosbox_pids)" ] || e2e_fail "no DOSBox runs the program"
-e2e_keys C-c
+e2e_keys C-]
 e2e_wait_for "Terminate batch job (Y/N)?"
 [ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-C left DOSBox running"
 e2e_keys n

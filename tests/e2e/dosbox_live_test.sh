@@ -1,0 +1,65 @@
+#!/bin/bash
+# Without a display, a DOS text program is live in the terminal: its
+# coloured box shows while it runs, keys typed at the terminal reach it
+# (letters, F5, an arrow, Alt-x and Ctrl-C as the PC gives them, each shown
+# by the program as its BIOS word), keys typed before it reads them are
+# kept, Esc ends it with its exit code, and its last screen stays after it.
+# Ctrl-] stops a program from the terminal.
+source "$(dirname "$0")/lib.sh"
+for tool in dosbox nasm; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm)"
+    exit 77
+  fi
+done
+e2e_setup "$1"
+source "$(dirname "$0")/dosbox_lib.sh"
+
+c="$E2E_TMP/c"
+mkdir -p "$c"
+dos_build livebox "$c/LIVEBOX.COM"
+printf '@ECHO OFF\r\nC:\\LIVEBOX\r\nIF ERRORLEVEL 7 ECHO box ended with seven\r\n' > "$c/LIVE.BAT"
+e2e_no_drives
+unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
+export QX_DRIVE_C="$c" QXPATH='C:\' TMPDIR="$E2E_TMP/tmp"
+mkdir -p "$TMPDIR"
+
+e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch LIVE.BAT"
+e2e_wait_for "LIVE BOX"
+# The box's edge in yellow on blue, its title in bright white on blue.
+box_colours() { e2e_screen -e | sed -n 3p | grep -qF $'\e[33;44m' || e2e_screen -e | sed -n 3p | grep -q $'\e\\[[0-9;]*44m'; }
+box_colours || e2e_fail "the box is not drawn on blue: $(e2e_screen -e | sed -n 3p | cat -v)"
+
+key_shows() {  # key_shows WORD: the program's row 6 names WORD
+  e2e_row 6 | grep -qF "key $1"
+}
+e2e_text "ab"
+e2e_wait_for "ab"
+e2e_wait_until key_shows 3062
+# key name sent, BIOS word the program must show
+for pair in "F5 3F00" "Up 4800" "PageDown 5100" "Home 4700" "Delete 5300" "F12 8600" \
+  "M-x 2D00" "C-c 2E03" "C-a 1E01" "Enter 1C0D"; do
+  e2e_keys ${pair% *}
+  e2e_wait_until key_shows "${pair#* }"
+done
+# Type-ahead: many keys at once are all read, in order.
+e2e_text "0123456789qwertyuiopQWERTY"
+e2e_wait_for "ab0123456789qwertyuiopQWERTY"
+[ "$(e2e_screen | grep -c 'LIVE BOX')" = 1 ] || e2e_fail "the box is drawn more than once"
+e2e_keys Escape
+e2e_wait_for "box ended with seven"
+status=$(e2e_wait_exit)
+[ "$status" = 7 ] || e2e_fail "qx ended with status $status, not the program's 7"
+# The last screen stays in the terminal, the box in it.
+e2e_screen | grep -qF "ab0123456789qwertyuiopQWERTY" || e2e_fail "the last screen is not kept"
+
+# Ctrl-] stops the program as Ctrl-C stops a program without a screen: the
+# batch asks whether to go on.
+e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch LIVE.BAT; echo after=\$?"
+e2e_wait_for "LIVE BOX"
+e2e_keys C-]
+e2e_wait_for "Terminate batch job (Y/N)?"
+e2e_text "y"
+e2e_wait_for "after="
+[ -z "$(dosbox_pids)" ] || e2e_fail "DOSBox is still running after Ctrl-]"
+e2e_pass
