@@ -75,3 +75,8 @@ python3 "$here/ptydrive.py" --config "$work/terminal-config.json" --out "$work/t
 echo
 python3 "$here/suite.py" table "$build/bench-table.md" "$work/terminal.json" \
   "$work/inproc-build.json" "$work/inproc-pages.json"
+
+# DOS programs in DOSBox: start-up against a bare DOSBox, and a program drawn
+# live in a tmux terminal (key to screen, a full-screen change, idle CPU).
+echo "bench: DOS programs in DOSBox" >&2
+python3 "$here/dosbox_live.py" "$build" | tee -a "$build/bench-table.md"

@@ -1,15 +1,12 @@
 #include "shell/dos_live.h"
 
 #include <poll.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <set>
 
 #include "host/pc_keys.h"
 #include "host/terminal.h"
@@ -28,17 +25,10 @@ constexpr int kQuickForMs = 60;
 // how long before the run goes on without the live screen.
 constexpr int kFindEveryMs = 40;
 constexpr int kFindForMs = 2500;
-// Finding the video memory: at most this often; and how long the video
-// memory may differ from the timer's copy of it before it is no longer
-// trusted.
-constexpr int kLocateEveryMs = 250;
-constexpr int kDisagreeForMs = 1500;
-// DOSBox's video memory lies in one of its writable mappings of this size.
-constexpr size_t kSmallestMapping = 1024 * 1024;
-constexpr size_t kLargestMapping = 256 * 1024 * 1024;
-// The guest's RAM (memsize=16), where the program's own copies of its
-// screen may lie.
-constexpr unsigned long kGuestRam = 16UL * 1024 * 1024;
+// Finding the video memory (by the nonce the launcher's timer puts there):
+// how often, and for how long.
+constexpr int kFindVideoEveryMs = 200;
+constexpr int kFindVideoForMs = 10000;
 // Keys kept while the program reads none.
 constexpr size_t kMostKeysWaiting = 4096;
 
@@ -46,26 +36,6 @@ int64_t NowMs() {
   struct timespec now {};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool ReadHost(int pid, unsigned long address, size_t size, std::string* bytes) {
-  bytes->assign(size, '\0');
-  struct iovec local {
-    bytes->data(), size
-  };
-  struct iovec remote {
-    reinterpret_cast<void*>(address), size
-  };
-  return ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
-}
-
-// True when `page` has at least three different cells, so that it is found
-// in one place only (a blank screen is everywhere).
-bool Distinctive(std::string_view page) {
-  std::set<std::string_view> cells;
-  for (size_t at = 0; at + 1 < page.size() && cells.size() < 3; at += 2)
-    cells.insert(page.substr(at, 2));
-  return cells.size() >= 3;
 }
 
 }  // namespace
@@ -111,57 +81,19 @@ void DosLive::Start(int pid) {
   state_ = State::kLive;
 }
 
-// The one place outside the guest's RAM that holds the timer's copy of the
-// screen is the video memory.
-void DosLive::LocateVideo(const std::string& copy) {
+// The shown text page: from the video memory once it is found (looked for
+// a while, every so often), else the timer's copy. False when neither can
+// be read.
+bool DosLive::ReadPage(std::string* page) {
   int64_t now = NowMs();
-  if (copy == last_copy_tried_ || !Distinctive(copy) ||
-      (last_locate_ms_ >= 0 && now - last_locate_ms_ < kLocateEveryMs))
-    return;
-  last_locate_ms_ = now;
-  last_copy_tried_ = copy;
-  unsigned long guest = memory_->guest_base();
-  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
-  std::string line, memory;
-  unsigned long found = 0;
-  int matches = 0;
-  while (std::getline(maps, line) && matches < 2) {
-    unsigned long start = 0, end = 0;
-    char perms[5] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3) continue;
-    size_t size = end - start;
-    if (perms[0] != 'r' || perms[1] != 'w' || size < kSmallestMapping || size > kLargestMapping)
-      continue;
-    if (!ReadHost(pid_, start, size, &memory)) continue;
-    for (size_t at = memory.find(copy); at != std::string::npos; at = memory.find(copy, at + 1)) {
-      unsigned long address = start + at;
-      if (address >= guest && address < guest + kGuestRam) continue;
-      found = address;
-      ++matches;
-    }
+  if (!memory_->video_found() && now - started_ms_ < kFindVideoForMs &&
+      (last_locate_ms_ < 0 || now - last_locate_ms_ >= kFindVideoEveryMs)) {
+    last_locate_ms_ = now;
+    memory_->FindVideo();
   }
-  if (matches == 1) {
-    video_ = found;
-    last_agree_ms_ = now;
-  }
-}
-
-// The shown text page: from the video memory where it is known, else the
-// timer's copy. False when neither can be read.
-bool DosLive::ReadPage(std::string_view bios, std::string* page) {
-  std::string copy = memory_->Screen();
-  if (copy.size() > 2) copy.erase(0, 2);
-  uint16_t start = PageStartOf(bios);
-  if (video_ == 0 && !copy.empty()) LocateVideo(copy);
-  if (video_ != 0 && start <= 0x8000 - kTextPageSize &&
-      ReadHost(pid_, video_ + start, kTextPageSize, page)) {
-    int64_t now = NowMs();
-    if (start != 0 || copy.empty() || *page == copy) last_agree_ms_ = now;
-    if (now - last_agree_ms_ < kDisagreeForMs) return true;
-    video_ = 0;
-  }
-  if (copy.size() != kTextPageSize) return false;
-  *page = std::move(copy);
+  std::string screen = memory_->CurrentScreen();
+  if (screen.size() != 2 + kTextPageSize) return false;
+  page->assign(screen, 2, kTextPageSize);
   return true;
 }
 
@@ -214,7 +146,7 @@ bool DosLive::Poll(int pid) {
   std::string page;
   if (!IsTextMode(mode)) {
     ShowGraphics(mode);
-  } else if (ReadPage(bios, &page)) {
+  } else if (ReadPage(&page)) {
     graphics_mode_ = -1;
     FillLiveConsole(bios, page, &TheConsole());
   }

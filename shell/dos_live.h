@@ -3,10 +3,12 @@
 //
 // The relay reads DOSBox's memory (shell/dosbox_memory.h): the BIOS data
 // area (mode, cursor, keyboard buffer) in the guest's RAM, and the text page
-// straight from DOSBox's video memory, which is found once by the screen
-// the launcher's timer copies (the one place outside the guest's RAM that
-// holds the same 4000 bytes). Until it is found, or should it stop matching
-// that copy, the copy itself is shown (18 times a second). The screen is
+// straight from DOSBox's video memory, which is found by the nonce the
+// launcher's timer puts there; until it is found (or in the monochrome
+// mode) the timer's copy is shown, 18 times a second. The screen is
+// drawn through the console model and TerminalScreen, as the menu is; the
+// keys come through the tty unit's decoder (host/tty.h) and become BIOS
+// words by one table (host/pc_keys.h). The screen is
 // looked at every 10 ms, more often just after a key; keys go to the tail
 // of the BIOS keyboard buffer, and those that do not fit wait for room.
 //
@@ -56,8 +58,7 @@ class DosLive final : public DosboxWatcher {
  private:
   enum class State { kStarting, kLive, kOff };
   void Start(int pid);
-  bool ReadPage(std::string_view bios, std::string* page);
-  void LocateVideo(const std::string& copy);
+  bool ReadPage(std::string* page);
   void ShowGraphics(uint8_t mode);
   bool TakeKeys();
 
@@ -66,10 +67,8 @@ class DosLive final : public DosboxWatcher {
   State state_ = State::kStarting;
   std::unique_ptr<DosboxMemory> memory_;
   int pid_ = 0;
-  int64_t started_ms_ = -1, last_find_ms_ = -1, last_locate_ms_ = -1, last_agree_ms_ = -1;
+  int64_t started_ms_ = -1, last_find_ms_ = -1, last_locate_ms_ = -1;
   int64_t quick_until_ms_ = -1;
-  unsigned long video_ = 0;  // B800:0000 in DOSBox's address space, 0: not known
-  std::string last_copy_tried_;
   std::deque<uint16_t> keys_;
   bool saw_graphics_ = false;
   int graphics_mode_ = -1;

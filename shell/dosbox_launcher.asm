@@ -185,6 +185,17 @@ copy_screen:
         mov cx, 2000
         cld
         rep movsw
+        cmp al, 3                       ; in a colour text mode, the nonce where
+        ja timer_done                   ; no page shows it (B800:7FF0), so qx
+        mov si, ds                      ; finds the video memory itself
+        mov es, si
+        push cs
+        pop ds
+        mov si, nonce
+        mov di, 7FF0h
+        mov cx, 4
+        rep movsw
+timer_done:
         pop es
         pop ds
         pop di

@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kSmallest = 1024 * 1024;
 constexpr size_t kLargest = 256 * 1024 * 1024;
 constexpr size_t kScreenSize = 2 + 4000;
+// The guest's RAM (memsize=16), where the video memory is not.
+constexpr unsigned long kGuestRam = 16UL * 1024 * 1024 + 0x10000;
 
 bool ReadAt(pid_t pid, unsigned long address, size_t size, std::string* bytes) {
   bytes->assign(size, '\0');
@@ -31,11 +33,11 @@ bool ReadAt(pid_t pid, unsigned long address, size_t size, std::string* bytes) {
   return true;
 }
 
-}  // namespace
-
-bool DosboxMemory::Find() {
-  if (found()) return true;
-  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+// Calls `look` on each of DOSBox's writable mappings that may hold the
+// guest's memory (its start there and its bytes) until `look` says done.
+template <typename Look>
+void EachLargeMapping(pid_t pid, Look look) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::string line;
   while (std::getline(maps, line)) {
     unsigned long start = 0, end = 0;
@@ -44,7 +46,15 @@ bool DosboxMemory::Find() {
     size_t size = end - start;
     if (perms[0] != 'r' || perms[1] != 'w' || size < kSmallest || size > kLargest) continue;
     std::string memory;
-    if (!ReadAt(pid_, start, size, &memory)) continue;
+    if (ReadAt(pid, start, size, &memory) && look(start, memory)) return;
+  }
+}
+
+}  // namespace
+
+bool DosboxMemory::Find() {
+  if (found()) return true;
+  EachLargeMapping(pid_, [&](unsigned long start, const std::string& memory) {
     for (size_t at = memory.find(marker_); at != std::string::npos;
          at = memory.find(marker_, at + 1)) {
       if (at < kLauncherSpare || at + (kLauncherPsp - kLauncherSpare) + 2 > memory.size())
@@ -59,8 +69,42 @@ bool DosboxMemory::Find() {
       guest_ = image - linear;
       return true;
     }
-  }
-  return false;
+    return false;
+  });
+  return found();
+}
+
+bool DosboxMemory::FindVideo() {
+  if (video_ != 0) return true;
+  std::string copy = Screen();
+  if (copy.empty() || (static_cast<uint8_t>(copy[0]) & 0x7F) > 3) return false;
+  std::string nonce = marker_.substr(kLauncherNonce - kLauncherSpare, kLauncherNonceSize);
+  std::string_view cells = std::string_view(copy).substr(2);
+  EachLargeMapping(pid_, [&](unsigned long start, const std::string& memory) {
+    for (size_t at = memory.find(nonce); at != std::string::npos;
+         at = memory.find(nonce, at + 1)) {
+      unsigned long address = start + at;
+      if (at < kVideoNonceAt || (address >= guest_ && address < guest_ + kGuestRam)) continue;
+      if (std::string_view(memory).substr(at - kVideoNonceAt, cells.size()) != cells) continue;
+      video_ = address - kVideoNonceAt;
+      return true;
+    }
+    return false;
+  });
+  return video_ != 0;
+}
+
+std::string DosboxMemory::CurrentScreen() const {
+  std::string bios;
+  if (video_ == 0 || !Read(0x449, 7, &bios)) return Screen();
+  auto mode = static_cast<uint8_t>(bios[0]);
+  unsigned page_start = static_cast<uint8_t>(bios[5]) | static_cast<uint8_t>(bios[6]) << 8;
+  if ((mode & 0x7F) > 3 || page_start + kScreenSize - 2 > kVideoNonceAt) return Screen();
+  std::string cells;
+  if (!ReadAt(pid_, video_ + page_start, kScreenSize - 2, &cells) ||
+      cells.size() != kScreenSize - 2)
+    return Screen();
+  return std::string{static_cast<char>(mode), bios[1]} + cells;
 }
 
 std::string DosboxMemory::Screen() const {

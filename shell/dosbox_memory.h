@@ -29,12 +29,19 @@ class DosboxMemory {
   /// it has been found.
   bool Find();
   bool found() const { return image_ != 0; }
-  /// Where the guest's address 0 lies in DOSBox's address space (once found).
-  unsigned long guest_base() const { return guest_; }
 
   /// The launcher's copy of the screen (mode, columns, then 4000 bytes);
   /// "" when it cannot be read or the timer has not copied it yet.
   std::string Screen() const;
+  /// Looks for DOSBox's video memory by the nonce the launcher's timer puts
+  /// there in a colour text mode (accepted only where the page shown there
+  /// is the launcher's copy); true once it has been found.
+  bool FindVideo();
+  bool video_found() const { return video_ != 0; }
+  /// The screen as it is this moment, in Screen()'s form: from the video
+  /// memory (the page the BIOS shows) in a colour text mode once it has been
+  /// found, else the launcher's copy.
+  std::string CurrentScreen() const;
   /// `size` bytes of the guest's memory from linear address `at`.
   bool Read(uint32_t at, size_t size, std::string* bytes) const;
   /// Writes `bytes` at the guest's linear address `at`.
@@ -45,6 +52,7 @@ class DosboxMemory {
   std::string marker_;
   unsigned long image_ = 0;  // the launcher's image in DOSBox's address space
   unsigned long guest_ = 0;  // the guest's address 0 there
+  unsigned long video_ = 0;  // B800:0000 there
 };
 
 /// The launcher's copy of the screen in DOSBox `pid` (see DosboxMemory); ""

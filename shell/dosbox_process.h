@@ -51,7 +51,8 @@ struct DosboxWait {
 /// once that the program runs in a window; without one, after a few seconds,
 /// that it is still running without a keyboard. `before_stop`, when set, is
 /// called while DOSBox still runs, just before it is stopped at the time
-/// limit (the last moment its memory can be read).
+/// limit (the last moment its memory can be read). `start.watcher`, when
+/// set, is polled all along (see DosboxWatcher).
 DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::string_view)>& write,
                      const std::function<void(int pid)>& before_stop = {});
 

@@ -32,6 +32,24 @@ std::string SgrOfAttribute(uint8_t attribute) {
   return sgr + "m";
 }
 
+std::string CellsForTerminal(std::string_view cells, bool utf8, bool colour) {
+  std::string text;
+  int attribute = 0x07;
+  for (size_t at = 0; at + 1 < cells.size(); at += 2) {
+    auto c = static_cast<uint8_t>(cells[at]);
+    auto a = static_cast<uint8_t>(cells[at + 1]);
+    if (colour && a != attribute) text += SgrOfAttribute(a);
+    attribute = a;
+    if (c == 0) c = ' ';
+    if (utf8)
+      AppendUtf8(Cp437ToUnicode(c), &text);
+    else
+      text.push_back(Cp437StandIn(c));
+  }
+  if (colour && attribute != 0x07) text += "\x1b[0m";
+  return text;
+}
+
 std::string ScreenForTerminal(std::string_view dump, bool utf8, bool colour) {
   if (dump.size() < 2) return {};
   int mode = static_cast<unsigned char>(dump[0]) & 0x7F;
@@ -52,19 +70,9 @@ std::string ScreenForTerminal(std::string_view dump, bool utf8, bool colour) {
   for (size_t row = 0; row < kRows; ++row) {
     size_t width = columns;
     while (width > 0 && !shown(row, width - 1)) --width;
-    std::string text;
-    int attribute = 0x07;
-    for (size_t column = 0; column < width; ++column) {
-      uint8_t a = cell(row, column, 1), c = cell(row, column, 0);
-      if (colour && a != attribute) text += SgrOfAttribute(a);
-      attribute = a;
-      if (c == 0) c = ' ';
-      if (utf8)
-        AppendUtf8(Cp437ToUnicode(c), &text);
-      else
-        text.push_back(Cp437StandIn(c));
-    }
-    if (colour && attribute != 0x07) text += "\x1b[0m";
+    size_t at = row * columns * 2;
+    std::string text = CellsForTerminal(
+        at < cells.size() ? cells.substr(at, width * 2) : std::string_view(), utf8, colour);
     pending += text + "\n";
     if (width > 0) {
       out += pending;

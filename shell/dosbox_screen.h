@@ -13,6 +13,12 @@
 /// usual colours, is the terminal's own ("\x1b[0m").
 std::string SgrOfAttribute(uint8_t attribute);
 
+/// Cells (character and attribute bytes) as terminal text, starting from
+/// light grey on black: each byte its code page 437 glyph (see below), with
+/// `colour` an SGR where the attribute changes and "\x1b[0m" at the end
+/// when one was set.
+std::string CellsForTerminal(std::string_view cells, bool utf8, bool colour);
+
 /// A screen the launcher saved (mode, columns, then 25 rows of character
 /// and attribute bytes) as terminal text: every row from the top to the
 /// last one that shows anything, each ended by "\n", without the blanks on

@@ -44,7 +44,10 @@ struct DosboxSettings {
 std::string FindDosboxView();
 
 /// The settings as the environment stands. Colours when standard output is
-/// a terminal and NO_COLOR is unset or empty. With a display the user is there
+/// a terminal and NO_COLOR is unset or empty. Live without a display when
+/// standard input and output are a terminal; a live program has the
+/// keyboard, so it has a time limit only when QX_DOSBOX_TIMEOUT sets one.
+/// With a display the user is there
 /// to end the program, so there is a time limit only when QX_DOSBOX_TIMEOUT
 /// asks for one.
 DosboxSettings ReadDosboxSettings();

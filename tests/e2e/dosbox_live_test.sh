@@ -6,14 +6,9 @@
 # kept, Esc ends it with its exit code, and its last screen stays after it.
 # Ctrl-] stops a program from the terminal.
 source "$(dirname "$0")/lib.sh"
-for tool in dosbox nasm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm)"
-    exit 77
-  fi
-done
-e2e_setup "$1"
 source "$(dirname "$0")/dosbox_lib.sh"
+dosbox_need dosbox nasm
+dosbox_setup "$1"
 
 c="$E2E_TMP/c"
 mkdir -p "$c"

@@ -1,29 +1,28 @@
 #!/bin/bash
 # Real DOS programs (tiny ones made with nasm from tests/e2e/dos/) run in
-# DOSBox without a display. Four batch runs at once: the command tail arrives
-# byte for byte (<, >, | between quotes, a %), exit codes 0, 3 and 255 come back as
-# qx's status, files written from DOS appear in the host folders (a
+# DOSBox without a display. Batch runs at once: the command tail arrives
+# byte for byte (<, >, | between quotes, a %), exit codes 0, 3 and 255 come
+# back as qx's status, files written from DOS appear in the host folders (a
 # lower-case folder, a long-named drive folder, a long-named current folder
-# and a long program name), the current directory is the DOS one, and a
-# program that waits for a key is stopped at the time limit with its
-# message, a program that calls DOSBox's MOUNT to reach a folder outside the
-# drives is refused and writes nothing there;
-# a program in a folder of colliding long names sees the menu's aliases (its
-# current directory, its own path, and the file it writes through an alias
-# is the one the menu names so, whatever order the folder is read in); qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
-# from the menu runs live in the terminal, Ctrl-] stops DOSBox and asks the batch question, no DOSBox
-# is left; the next program's output and screen are shown before the pause,
-# and the menu comes back. Between the two, the last screen of a program that
-# paints video memory arrives row for row with its colours.
+# and a long program name), the current directory is the DOS one; a program
+# that waits for a key is stopped at the time limit and leaves its screen
+# and the message; a program that calls DOSBox's MOUNT to reach a folder
+# outside the drives is refused and writes nothing there; a program in a
+# folder of colliding long names sees the menu's aliases (its current
+# directory, its own path, and the file it writes through an alias is the
+# one the menu names so, whatever order the folder is read in); a variable
+# SET in the batch and PATH (as DOS paths) reach a DOS program, which is
+# redirected (>, >>, <, NUL) and piped through files, with ERRORLEVEL after
+# each. qx killed outright takes DOSBox with it. The last screen of a
+# program that paints video memory arrives in the terminal row for row with
+# its colours. Then the menu road in the terminal: a key-waiting program
+# chosen from the menu is drawn live, Ctrl-] stops DOSBox and asks the batch
+# question, no DOSBox is left; the next program's screen is shown before the
+# pause, and the menu comes back.
 source "$(dirname "$0")/lib.sh"
-for tool in dosbox nasm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm)"
-    exit 77
-  fi
-done
-e2e_setup "$1"
 source "$(dirname "$0")/dosbox_lib.sh"
+dosbox_need dosbox nasm
+dosbox_setup "$1"
 
 c="$E2E_TMP/c"
 long="$E2E_TMP/My Long Drive Folder"
@@ -149,11 +148,12 @@ e2e_wait_for "KEYWAIT"
 e2e_keys Right Enter
 e2e_wait_for "Run KEYWAIT"
 e2e_keys Enter
+# In a terminal the program is drawn live.
 e2e_wait_for "Waiting for a key"
 [ -n "$(dosbox_pids)" ] || e2e_fail "no DOSBox runs the program"
 e2e_keys C-]
 e2e_wait_for "Terminate batch job (Y/N)?"
-[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-C left DOSBox running"
+[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-] left DOSBox running"
 e2e_keys n
 e2e_wait_for "Press any key to continue . . ."
 e2e_keys Space

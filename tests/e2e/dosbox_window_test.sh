@@ -5,14 +5,9 @@
 # exit code), its last screen is shown in the terminal once the window has
 # closed, and the batch goes on.
 source "$(dirname "$0")/lib.sh"
-for tool in dosbox nasm Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm xvfb xdotool)"
-    exit 77
-  fi
-done
-e2e_setup "$1"
 source "$(dirname "$0")/dosbox_lib.sh"
+dosbox_need dosbox nasm Xvfb xdotool
+dosbox_setup "$1"
 
 xvfb_cleanup() {
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
