@@ -150,7 +150,11 @@ bool DosLive::Poll(int pid) {
     graphics_mode_ = -1;
     FillLiveConsole(bios, page, &TheConsole());
   }
-  PresentConsole();
+  // Only a change is drawn (a resize or Ctrl-L redraws by itself).
+  if (TheConsole().generation() != presented_) {
+    PresentConsole();
+    presented_ = TheConsole().generation();
+  }
   return true;
 }
 

@@ -70,6 +70,7 @@ class DosLive final : public DosboxWatcher {
   int64_t started_ms_ = -1, last_find_ms_ = -1, last_locate_ms_ = -1;
   int64_t quick_until_ms_ = -1;
   std::deque<uint16_t> keys_;
+  uint64_t presented_ = ~uint64_t{0};  // the console's generation last drawn
   bool saw_graphics_ = false;
   int graphics_mode_ = -1;
   ConsoleModel saved_console_;
