@@ -42,7 +42,10 @@ std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir) {
 
 std::string DosboxBatch(const DosboxPlan& plan) {
   std::string spare(1, plan.spare);
-  std::string text = "@ECHO OFF\r\n" + spare + ":\\" + kDosboxLauncherName;
+  // Without qx's library for the names (shell/dosbox_view.cpp) DOSBox would
+  // give long names aliases of its own: the program is not run at all.
+  std::string text = "@ECHO OFF\r\nIF NOT EXIST " + spare + ":\\" + kDosboxViewMark +
+                     " EXIT\r\n" + spare + ":\\" + kDosboxLauncherName;
   if (plan.input_file) text += " <" + spare + ":\\IN.TXT";
   if (plan.output_file) text += " >" + spare + ":\\OUT.TXT";
   text += "\r\n";

@@ -14,6 +14,9 @@ inline constexpr size_t kMaxDosTail = 126;
 /// The names of the run's own files on the spare drive.
 inline constexpr const char* kDosboxLauncherName = "QXRUN.COM";
 inline constexpr const char* kDosboxBatchName = "QXRUN.BAT";
+/// The file qx's library for DOSBox's names leaves on the spare drive as it
+/// is loaded.
+inline constexpr const char* kDosboxViewMark = "VIEW.OK";
 
 /// The DOS command tail for what follows the program's name and its blank:
 /// a blank, then the parameters byte for byte up to their trailing blanks
@@ -46,7 +49,8 @@ struct DosboxPlan {
 /// about 4 KB short).
 std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir);
 
-/// The batch file that runs the launcher (standard input from IN.TXT,
+/// The batch file that runs the launcher (only when kDosboxViewMark is on
+/// the spare drive; standard input from IN.TXT,
 /// standard output to OUT.TXT, as the plan says; DOSBox's shell redirects),
 /// writes the exit code to RC.TXT and ends DOSBox.
 std::string DosboxBatch(const DosboxPlan& plan);

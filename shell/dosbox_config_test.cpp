@@ -40,13 +40,13 @@ TEST(DosboxConfig, MountsTheLinksAndHandsOverToTheBatch) {
     EXPECT_NE(config.find(setting), std::string::npos) << setting;
 
   std::string batch = DosboxBatch(plan);
-  EXPECT_EQ(batch.substr(0, 28), "@ECHO OFF\r\nY:\\QXRUN.COM\r\nIF ");
+  EXPECT_EQ(batch.substr(0, 58),
+            "@ECHO OFF\r\nIF NOT EXIST Y:\\VIEW.OK EXIT\r\nY:\\QXRUN.COM\r\nIF ");
   EXPECT_NE(batch.find("\r\nIF ERRORLEVEL 0 SET RC=0\r\n"), std::string::npos);
   EXPECT_NE(batch.find("\r\nIF ERRORLEVEL 255 SET RC=255\r\nECHO %RC%>Y:\\RC.TXT\r\nEXIT\r\n"),
             std::string::npos);
   plan.input_file = plan.output_file = true;
-  EXPECT_EQ(DosboxBatch(plan).substr(0, 48),
-            "@ECHO OFF\r\nY:\\QXRUN.COM <Y:\\IN.TXT >Y:\\OUT.TXT\r\n");
+  EXPECT_EQ(DosboxBatch(plan).substr(41, 37), "Y:\\QXRUN.COM <Y:\\IN.TXT >Y:\\OUT.TXT\r\n");
 }
 
 TEST(DosEnvironmentBlock, TheBatchsVariablesWithPathAsDosPaths) {

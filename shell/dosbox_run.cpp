@@ -248,7 +248,7 @@ std::string WriteRunFiles(RunFolder* run, const DosLaunch& launch, const std::st
 // What the run left in its folder, read before the folder goes.
 struct RunLeft {
   bool have_rc = false, have_out = false, have_screen = false, have_failure = false,
-       have_log = false;
+       have_log = false, have_view = false;
   std::string rc, out, screen, failure, log;
 };
 
@@ -260,6 +260,7 @@ RunLeft ReadRunLeft(const RunFolder& run) {
   left.screen = ReadWholeFile(spare + "/SCREEN.DAT", &left.have_screen);
   left.failure = ReadWholeFile(spare + "/NOEXEC.DAT", &left.have_failure);
   left.log = ReadWholeFile(run.dir + "/dosbox.log", &left.have_log);
+  ReadWholeFile(spare + "/" + kDosboxViewMark, &left.have_view);
   return left;
 }
 
@@ -272,6 +273,12 @@ ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
   ProgramEnd end;
   if (!wait.error.empty()) {
     end.error = wait.error;
+    return end;
+  }
+  if (wait.exited && !left.have_view) {
+    end.error = "DOSBox did not load qx's library for its names (" + settings.view +
+                "; a DOSBox linked statically ignores it), so the program could have written to"
+                " other files than those named: not run";
     return end;
   }
   if (left.have_failure) {

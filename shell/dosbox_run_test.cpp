@@ -92,6 +92,12 @@ TEST_F(FakeDosboxRun, DosboxThatEndsFirstOrCannotStartIsNamed) {
   EXPECT_FALSE(end.started);
   EXPECT_NE(end.error.find("DOS error 8"), std::string::npos) << end.error;
 
+  // A DOSBox that never loaded the library for the names runs nothing.
+  FakeDosbox("rm \"$S/VIEW.OK\"; echo 0 >\"$S/RC.TXT\"");
+  end = Run("");
+  EXPECT_FALSE(end.started);
+  EXPECT_NE(end.error.find("did not load qx's library"), std::string::npos) << end.error;
+
   drive_->WriteMode("fake-dosbox", std::string("\x7f" "ELF\x01", 5), 0755);
   end = Run("");
   EXPECT_FALSE(end.started);

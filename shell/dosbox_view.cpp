@@ -160,6 +160,16 @@ int OpenOnHost(OpenCall real, const char* path, int flags, va_list args) {
   return OnHostPath(path, [&](const char* p) { return real(p, flags, mode); });
 }
 
+// Loaded: the mark on the spare drive that lets the run's batch file start
+// the program.
+__attribute__((constructor)) void MarkLoaded() {
+  const char* root = ::getenv("QX_DOSBOX_VIEW");
+  if (root == nullptr || *root == '\0') return;
+  std::string mark = std::string(root) + "/spare/VIEW.OK";
+  int fd = ::openat(AT_FDCWD, mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 extern "C" {

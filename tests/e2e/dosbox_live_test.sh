@@ -3,7 +3,9 @@
 # coloured box shows while it runs, keys typed at the terminal reach it
 # (letters, F5, an arrow, Alt-x and Ctrl-C as the PC gives them, each shown
 # by the program as its BIOS word), keys typed before it reads them are
-# kept, Esc ends it with its exit code, and its last screen stays after it.
+# kept, a terminal too small gets the size message while keys still reach
+# the program, which is drawn whole again once the terminal is large enough,
+# Esc ends it with its exit code, and its last screen stays after it.
 # Ctrl-] stops a program from the terminal.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dosbox_lib.sh"
@@ -37,16 +39,24 @@ for pair in "F5 3F00" "Up 4800" "PageDown 5100" "Home 4700" "Delete 5300" "F12 8
   e2e_keys ${pair% *}
   e2e_wait_until key_shows "${pair#* }"
 done
+# Too small a terminal: the size message, the keys still reach the program,
+# and the whole screen is back once the terminal is 80 x 25 again.
+tmux -L "$E2E_SOCKET" resize-window -t e2e -x 70 -y 20
+e2e_wait_for "needs a terminal of at least 80"
+e2e_text "z"
+tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
+e2e_wait_for "abz"
+e2e_wait_for "LIVE BOX"
 # Type-ahead: many keys at once are all read, in order.
 e2e_text "0123456789qwertyuiopQWERTY"
-e2e_wait_for "ab0123456789qwertyuiopQWERTY"
+e2e_wait_for "abz0123456789qwertyuiopQWERTY"
 [ "$(e2e_screen | grep -c 'LIVE BOX')" = 1 ] || e2e_fail "the box is drawn more than once"
 e2e_keys Escape
 e2e_wait_for "box ended with seven"
 status=$(e2e_wait_exit)
 [ "$status" = 7 ] || e2e_fail "qx ended with status $status, not the program's 7"
 # The last screen stays in the terminal, the box in it.
-e2e_screen | grep -qF "ab0123456789qwertyuiopQWERTY" || e2e_fail "the last screen is not kept"
+e2e_screen | grep -qF "abz0123456789qwertyuiopQWERTY" || e2e_fail "the last screen is not kept"
 
 # Ctrl-] stops the program as Ctrl-C stops a program without a screen: the
 # batch asks whether to go on.
