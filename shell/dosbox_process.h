@@ -14,7 +14,7 @@
 #include <string_view>
 
 /// Something that follows a headless run while DOSBox runs (the live
-/// screen, shell/dos_live.h).
+/// screen, shell/dosbox_live.h).
 class DosboxWatcher {
  public:
   virtual ~DosboxWatcher() = default;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "host/dos_paths.h"
-#include "shell/dos_live.h"
+#include "shell/dosbox_live.h"
 #include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
 #include "shell/dosbox_memory.h"
@@ -363,9 +363,9 @@ ProgramEnd RunDosProgram(const DosLaunch& launch,
   std::string live;
   std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
                                                                kLauncherSpare);
-  std::unique_ptr<DosLive> live_screen;
+  std::unique_ptr<DosboxLive> live_screen;
   if (settings.live)
-    live_screen = std::make_unique<DosLive>(marker, program.dos_path, settings.live_timeout);
+    live_screen = std::make_unique<DosboxLive>(marker, program.dos_path, settings.live_timeout);
   DosboxWait wait = RunDosbox(
       {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
        program.dos_path, live_screen.get()},

@@ -1,6 +1,6 @@
 #include "shell/dosbox_settings.h"
 
-#include "shell/dos_live.h"
+#include "shell/dosbox_live.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/dos_live_screen.h"
+#include "shell/dosbox_live_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::string Page() {
   return page;
 }
 
-TEST(DosLiveScreenTest, CellsAndCursorOfThePage) {
+TEST(DosboxLiveScreenTest, CellsAndCursorOfThePage) {
   std::string page = Page();
   page[0] = 'A';
   page[1] = 0x1F;
@@ -71,7 +71,7 @@ const CursorCase kCursorCases[] = {
     {"lines of a 16-line cell", 0, 0, 14, 15, true, 7, 7},
 };
 
-TEST(DosLiveScreenTest, CursorShapes) {
+TEST(DosboxLiveScreenTest, CursorShapes) {
   for (const CursorCase& c : kCursorCases) {
     SCOPED_TRACE(c.what);
     ConsoleModel model;
@@ -82,7 +82,7 @@ TEST(DosLiveScreenTest, CursorShapes) {
   }
 }
 
-TEST(DosLiveScreenTest, FortyColumnsLeaveTheRestBlank) {
+TEST(DosboxLiveScreenTest, FortyColumnsLeaveTheRestBlank) {
   std::string bios = Bios(0, 0);
   bios[0x49] = 1;
   bios[0x4A] = 40;
@@ -95,7 +95,7 @@ TEST(DosLiveScreenTest, FortyColumnsLeaveTheRestBlank) {
   EXPECT_EQ(model.At(1, 50), ConsoleCell{});
 }
 
-TEST(DosLiveScreenTest, TextAndGraphicsModes) {
+TEST(DosboxLiveScreenTest, TextAndGraphicsModes) {
   for (int mode : {0, 1, 2, 3, 7}) EXPECT_TRUE(IsTextMode(static_cast<uint8_t>(mode))) << mode;
   for (int mode : {4, 6, 0x0D, 0x12, 0x13}) EXPECT_FALSE(IsTextMode(static_cast<uint8_t>(mode))) << mode;
 }
@@ -117,7 +117,7 @@ const RingCase kRingCases[] = {
     {"a tail that is not a slot: nothing", 0x1E, 0x1F, 1, 0, 0},
 };
 
-TEST(DosLiveScreenTest, KeysGoToTheBufferTail) {
+TEST(DosboxLiveScreenTest, KeysGoToTheBufferTail) {
   for (const RingCase& c : kRingCases) {
     SCOPED_TRACE(c.what);
     std::string bios = Bios(0, 0);

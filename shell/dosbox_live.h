@@ -16,8 +16,8 @@
 // port, not the buffer, and gets no keys; a graphics mode is named on the
 // screen instead. Where DOSBox's memory cannot be read (no right to trace
 // it, another layout) the run goes on as without a terminal.
-#ifndef QX_SHELL_DOS_LIVE_H
-#define QX_SHELL_DOS_LIVE_H
+#ifndef QX_SHELL_DOSBOX_LIVE_H
+#define QX_SHELL_DOSBOX_LIVE_H
 
 #include <cstdint>
 #include <deque>
@@ -36,14 +36,14 @@ inline constexpr char kLiveStopKey = 0x1D;
 /// are a terminal of a known type.
 bool LiveScreenPossible(bool headless);
 
-class DosLive final : public DosboxWatcher {
+class DosboxLive final : public DosboxWatcher {
  public:
   /// `marker` as for DosboxMemory; `program` names it in messages;
   /// `timeout` the time limit asked for (0: none).
-  DosLive(std::string marker, std::string program, int timeout);
-  ~DosLive() override;
-  DosLive(const DosLive&) = delete;
-  DosLive& operator=(const DosLive&) = delete;
+  DosboxLive(std::string marker, std::string program, int timeout);
+  ~DosboxLive() override;
+  DosboxLive(const DosboxLive&) = delete;
+  DosboxLive& operator=(const DosboxLive&) = delete;
 
   bool Poll(int pid) override;
   bool live() const override { return state_ == State::kLive; }
@@ -76,4 +76,4 @@ class DosLive final : public DosboxWatcher {
   ConsoleModel saved_console_;
 };
 
-#endif  // QX_SHELL_DOS_LIVE_H
+#endif  // QX_SHELL_DOSBOX_LIVE_H

@@ -1,4 +1,4 @@
-#include "shell/dos_live_screen.h"
+#include "shell/dosbox_live_screen.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and a text page (4000 bytes of character and attribute), made into the
 // console model's cells and cursor; and the keys put at the tail of the
 // BIOS keyboard buffer.
-#ifndef QX_SHELL_DOS_LIVE_SCREEN_H
-#define QX_SHELL_DOS_LIVE_SCREEN_H
+#ifndef QX_SHELL_DOSBOX_LIVE_SCREEN_H
+#define QX_SHELL_DOSBOX_LIVE_SCREEN_H
 
 #include <cstdint>
 #include <deque>
@@ -42,4 +42,4 @@ struct BiosWrite {
 /// keys are taken from `keys`, the rest wait for room.
 std::vector<BiosWrite> KeyBufferWrites(std::string_view bios, std::deque<uint16_t>* keys);
 
-#endif  // QX_SHELL_DOS_LIVE_SCREEN_H
+#endif  // QX_SHELL_DOSBOX_LIVE_SCREEN_H

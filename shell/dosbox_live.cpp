@@ -1,4 +1,4 @@
-#include "shell/dos_live.h"
+#include "shell/dosbox_live.h"
 
 #include <poll.h>
 #include <time.h>
@@ -12,7 +12,7 @@
 #include "host/terminal.h"
 #include "host/terminal_ncurses.h"
 #include "host/tty.h"
-#include "shell/dos_live_screen.h"
+#include "shell/dosbox_live_screen.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ bool LiveScreenPossible(bool headless) {
          *term != '\0' && std::string_view(term) != "dumb";
 }
 
-DosLive::DosLive(std::string marker, std::string program, int timeout)
+DosboxLive::DosboxLive(std::string marker, std::string program, int timeout)
     : marker_(std::move(marker)), program_(std::move(program)), timeout_(timeout) {}
 
-DosLive::~DosLive() { Stop(); }
+DosboxLive::~DosboxLive() { Stop(); }
 
-void DosLive::Stop() {
+void DosboxLive::Stop() {
   if (state_ != State::kLive) return;
   state_ = State::kOff;
   StopTerminal();
@@ -59,7 +59,7 @@ void DosLive::Stop() {
 }
 
 // The launcher is looked for until found; then the terminal is taken.
-void DosLive::Start(int pid) {
+void DosboxLive::Start(int pid) {
   int64_t now = NowMs();
   if (started_ms_ < 0) started_ms_ = now;
   if (last_find_ms_ >= 0 && now - last_find_ms_ < kFindEveryMs) return;
@@ -84,7 +84,7 @@ void DosLive::Start(int pid) {
 // The shown text page: from the video memory once it is found (looked for
 // a while, every so often), else the timer's copy. False when neither can
 // be read.
-bool DosLive::ReadPage(std::string* page) {
+bool DosboxLive::ReadPage(std::string* page) {
   int64_t now = NowMs();
   if (!memory_->video_found() && now - started_ms_ < kFindVideoForMs &&
       (last_locate_ms_ < 0 || now - last_locate_ms_ >= kFindVideoEveryMs)) {
@@ -97,7 +97,7 @@ bool DosLive::ReadPage(std::string* page) {
   return true;
 }
 
-void DosLive::ShowGraphics(uint8_t mode) {
+void DosboxLive::ShowGraphics(uint8_t mode) {
   saw_graphics_ = true;
   if (graphics_mode_ == mode) return;
   graphics_mode_ = mode;
@@ -113,7 +113,7 @@ void DosLive::ShowGraphics(uint8_t mode) {
 }
 
 // The terminal's keys into the queue; false for the stop key.
-bool DosLive::TakeKeys() {
+bool DosboxLive::TakeKeys() {
   for (;;) {
     ConsoleInput input = TakeTtyInput();
     if (input.key.empty()) {
@@ -131,7 +131,7 @@ bool DosLive::TakeKeys() {
   }
 }
 
-bool DosLive::Poll(int pid) {
+bool DosboxLive::Poll(int pid) {
   if (state_ == State::kStarting) Start(pid);
   if (state_ != State::kLive) return true;
   if (!TakeKeys()) return false;
@@ -158,7 +158,7 @@ bool DosLive::Poll(int pid) {
   return true;
 }
 
-void DosLive::Wait(int ms) {
+void DosboxLive::Wait(int ms) {
   int64_t now = NowMs();
   int look = state_ == State::kOff        ? ms
              : state_ == State::kStarting ? kFindEveryMs
