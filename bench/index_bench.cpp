@@ -38,6 +38,7 @@
 #include "bench/doc_generator.h"
 #include "bench/plain_normaliser.h"
 #include "core/menu_state.h"
+#include "docs/doc_format.h"
 #include "docs/index.h"
 #include "docs/loader.h"
 #include "docs/normaliser.h"
@@ -347,6 +348,7 @@ void BM_PageDraw(benchmark::State& state, bool utf8) {
     shown += utf8 ? (i % 2 == 0 ? "\x82t\x82 " : "\xC4\xC4\xE3\xE1") : "ete ";
   }
   for (int i = 0; i < 22; ++i) Menu.DocLines[i] = line;
+  DocLinesChanged();
   for (auto _ : state) {
     ShowHelpPage();
     benchmark::DoNotOptimize(TheConsole().At(3, 80));

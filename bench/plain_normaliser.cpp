@@ -144,7 +144,10 @@ bool PlainNormalise(const std::string& in, const std::string& out, std::string* 
   }
   if (!stop && !line.empty()) emit(line);
   writer.Flush();
-  bool ok = !read_failed && writer.ok();
+  // On the disk before it could take the old file's place, as any rewrite
+  // that must not lose the old text does (the menu's build does the same).
+  bool synced = writer.ok() && ::fsync(to) == 0;
+  bool ok = !read_failed && writer.ok() && synced;
   if (!ok) *error = (read_failed ? in : out) + ": " + std::strerror(errno);
   ::close(from);
   if (::close(to) != 0 && ok) {

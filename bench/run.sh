@@ -10,7 +10,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: bench/run.sh BUILD_FOLDER}" && pwd) || exit 2
-for binary in qx_pgm qx_bench qx_gen_docs qx_plain_normaliser; do
+for binary in qx qx_pgm qx_bench qx_gen_docs qx_plain_normaliser; do
   if [ ! -x "$build/$binary" ]; then
     echo "bench: $build/$binary is missing; build with -DQX_BENCH=ON first" >&2
     exit 2
@@ -72,8 +72,15 @@ python3 "$here/suite.py" config "$work" "$build" >"$work/terminal-config.json" |
 python3 "$here/ptydrive.py" --config "$work/terminal-config.json" --out "$work/terminal.json" ||
   echo "bench: the terminal runs failed; their rows will show n/a" >&2
 
+# The batch interpreter against dash, ls and (where installed) DOSBox's
+# shell, on batch files of its own and folders of 100,000 and 20,000 files.
+echo "bench: the batch interpreter against dash, ls and DOSBox's shell" >&2
+mkdir -p "$work/shell"
+python3 "$here/shell_bench.py" "$work/shell" "$build" "$work/shell.json" ||
+  echo "bench: the batch interpreter's runs failed; their rows will show n/a" >&2
+
 echo
-python3 "$here/suite.py" table "$build/bench-table.md" "$work/terminal.json" \
+python3 "$here/suite.py" table "$build/bench-table.md" "$work/terminal.json" "$work/shell.json" \
   "$work/inproc-build.json" "$work/inproc-pages.json"
 
 # DOS programs in DOSBox: start-up against a bare DOSBox, and a program drawn

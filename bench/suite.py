@@ -6,7 +6,7 @@
   suite.py config WORK BUILD    the pseudo-terminal runs as JSON for ptydrive.py:
                                 the menu, fzf and dialog on the same 168 names,
                                 and the menu against ls on each scale folder
-  suite.py table MARKDOWN_OUT TERMINAL.json INPROC.json...
+  suite.py table MARKDOWN_OUT TERMINAL.json SHELL.json INPROC.json...
                                 the table of figures, printed, and written as
                                 Markdown for the README
 
@@ -212,7 +212,44 @@ def ms(x):
     return "%.3g ms" % x if x < 100 else "%.0f ms" % x
 
 
-def table(markdown_path, terminal_path, inproc_paths):
+def shell_rows(t, shell_path, notes):
+    """The batch interpreter's rows, from shell_bench.py's figures."""
+    try:
+        with open(shell_path) as f:
+            shell = json.load(f)
+    except (OSError, ValueError):
+        shell = {}
+        notes.append("the batch interpreter's runs failed; their rows are n/a")
+    rows = (
+        ("loop", "Batch loop of 10,000 turns (SET, IF, GOTO): ours / dash's", 2.0),
+        ("loop_fresh", "The same loop in a batch file written just before: ours / dash's", None),
+        ("straight", "Batch, 100,000 ECHO lines to a file: ours / dash's", 1.2),
+        ("goto", "Batch, 20 GOTOs past 100,000 lines: ours / DOSBox shell's", 0.5),
+        ("dirb", "DIR /B of 100,000 files to a file: ours / ls -1's", 1.2),
+        ("for", "FOR over 20,000 files, ECHO each: ours / dash's", 1.2),
+    )
+    peer_names = {"goto": "DOSBox (net of its start)", "dirb": "ls"}
+    for key, label, target in rows:
+        run = shell.get(key, {})
+        r = run.get("ratio")
+        t.add(label, fmt(r, 2 if r is None or r >= 0.1 else 4),
+              "<= %.2f" % target if target else "context",
+              None if r is None or target is None else r <= target,
+              "ours %s, %s %s; medians of %s rounds" % (
+                  ms(run["ours_median_s"] * 1000) if "ours_median_s" in run else "n/a",
+                  peer_names.get(key, "dash"),
+                  ms(run["peer_median_s"] * 1000) if "peer_median_s" in run else "n/a",
+                  len(run.get("ratios", [])) or "n/a"))
+    peaks = {k: v.get("peak_rss_kib") for k, v in shell.items() if v.get("peak_rss_kib")}
+    small = [peaks[k] for k in ("loop", "straight", "goto") if k in peaks]
+    mib = max(small) / 1024 if small else None
+    t.add("Batch peak resident memory, MiB", fmt(mib), "< 3", None if mib is None else mib < 3,
+          "the largest of the loop, ECHO and GOTO runs; DIR /B %s MiB, FOR %s MiB" % (
+              fmt(peaks["dirb"] / 1024 if "dirb" in peaks else None),
+              fmt(peaks["for"] / 1024 if "for" in peaks else None)))
+
+
+def table(markdown_path, terminal_path, shell_path, inproc_paths):
     inproc = load_inproc(inproc_paths)
     try:
         with open(terminal_path) as f:
@@ -339,6 +376,9 @@ def table(markdown_path, terminal_path, inproc_paths):
     t.add("Peak resident memory, %s entries, MiB" % format(max(SCALE_ENTRIES), ","), fmt(mib),
           "< 16", None if mib is None else mib < 16, "at the first frame")
 
+    # 7. The batch interpreter against the Unix shell and DOSBox's.
+    shell_rows(t, shell_path, notes)
+
     text = t.text()
     print(text)
     for note in notes:
@@ -357,8 +397,8 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "config":
         json.dump(config(argv[2], argv[3]), sys.stdout, indent=1)
         return 0
-    if len(argv) >= 4 and argv[1] == "table":
-        return table(argv[2], argv[3], argv[4:])
+    if len(argv) >= 5 and argv[1] == "table":
+        return table(argv[2], argv[3], argv[4], argv[5:])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -24,16 +24,7 @@ namespace {
 constexpr int kDriveC = 2;
 constexpr int kDriveD = 3;
 
-class ScanTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetMenuState();
-    SetConsoleBackend(nullptr);
-    SetColours(7, 0);
-    ClearScreen();
-  }
-  void TearDown() override { SetArguments({}); }
-};
+class ScanTest : public MenuFixture {};
 
 // The cells of rows 0..LastRow, row by row.
 std::vector<std::string> UsedCells() {

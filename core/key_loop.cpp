@@ -101,6 +101,9 @@ void KeyLoopPass() {
       Menu.HelpPage = 0;
       Menu.ShownPage = 1;
       break;
+    // Ctrl-C leaves as Esc does, as other full-screen terminal tools do:
+    // the raw terminal hands it over as a key, not as a signal.
+    case kKeyCtrlC:
     case kKeyEsc:
       SetColours(7, 0);
       ClearScreen();

@@ -36,10 +36,12 @@ std::string Padded(std::string text) {
   return text;
 }
 
-class KeyLoopTest : public ::testing::Test {
+class KeyLoopTest : public MenuFixture {
  protected:
-  void SetUp() override { Prepare(1, 21); }
-  void TearDown() override { SetConsoleBackend(nullptr); }
+  void SetUp() override {
+    MenuFixture::SetUp();
+    Prepare(1, 21);
+  }
 
   // A grid whose rows 0..last_row are full of programs, numbered lines of
   // documentation, and every screen cell smudged in 7 on 0; the colours are

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/process.h"
 
 namespace {
@@ -163,7 +165,30 @@ bool OffsetOfEntry(std::string_view offsets, int64_t k, int64_t* offset) {
   return true;
 }
 
+namespace {
+// DocTextIsUtf8's decision, and whether it still holds.
+bool g_doc_text_utf8 = false;
+bool g_doc_text_decided = false;
+constexpr size_t kShownDocLines = 1000;
+}  // namespace
+
+void DocLinesChanged() { g_doc_text_decided = false; }
+
+void DocLinesDecided(bool utf8) {
+  g_doc_text_utf8 = utf8;
+  g_doc_text_decided = true;
+}
+
+bool DocTextIsUtf8() {
+  if (!g_doc_text_decided) {
+    g_doc_text_utf8 = LinesAreUtf8(std::span<const Text>(Menu.DocLines, kShownDocLines));
+    g_doc_text_decided = true;
+  }
+  return g_doc_text_utf8;
+}
+
 void ClearDocLines() {
+  DocLinesChanged();
   for (Text& line : Menu.DocLines) line.clear();
   ReportTextStorage(0);
 }
@@ -173,4 +198,11 @@ void ReportTextStorage(int64_t doc_line_bytes) {
       static_cast<int64_t>(Menu.IndexNames.size() + Menu.IndexOffsets.size()) + doc_line_bytes;
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   SetTextStorageInUse(static_cast<int32_t>(std::min(bytes, kMax)));
+}
+
+bool IsTrailer(std::string_view bytes) {
+  constexpr size_t kLine = kTrailerLineLength + 2;
+  return bytes.size() == 2 * kLine && bytes.starts_with(kNamesLinePrefix) &&
+         bytes.substr(kTrailerLineLength, 2) == "\r\n" &&
+         bytes.substr(kLine).starts_with(kOffsetsLinePrefix) && bytes.ends_with("\r\n");
 }

@@ -61,6 +61,10 @@ Text OffsetEntry(int64_t offset);
 /// Always exactly 1,000 characters.
 Text TrailerLine(std::string_view prefix, std::string_view entries);
 
+/// True when `bytes` is a whole trailer as a build writes it: 2,004 bytes, a
+/// names line and an offsets line of 1,000 characters, each ended by CR LF.
+bool IsTrailer(std::string_view bytes);
+
 /// The entries of a trailer line as they are kept in memory: characters 11 to
 /// 1,000 (as many as the line has), trailing blanks removed, then 10 blanks.
 Text EntriesOfTrailerLine(std::string_view line);
@@ -81,8 +85,19 @@ void ForgetEntryTable();
 /// only by blanks. False when the entry is missing or is not such a number.
 bool OffsetOfEntry(std::string_view offsets, int64_t k, int64_t* offset);
 
-/// Empties every line of DocLines.
+/// Empties every line of DocLines (DocLinesChanged included).
 void ClearDocLines();
+
+/// Whether the text in DocLines (lines 0 to 999, the ones ever shown) is
+/// written in UTF-8 as a whole (LinesAreUtf8, host/cp437.h). Decided on the
+/// first call after a change and kept, so a page change costs no look at
+/// the text: whatever fills DocLines other than after ClearDocLines
+/// announces it with DocLinesChanged.
+bool DocTextIsUtf8();
+void DocLinesChanged();
+/// The decision DocTextIsUtf8 gives until the next change, made by whoever
+/// filled DocLines and looked at each line already (the loader).
+void DocLinesDecided(bool utf8);
 
 /// Tells the text storage what the documentation holds: IndexNames,
 /// IndexOffsets and `doc_line_bytes`, the characters in DocLines.

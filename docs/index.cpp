@@ -2,9 +2,11 @@
 // index taken from the trailer, or built after the file is normalised.
 //
 // A trailer is valid when the file is at least 2,004 bytes long, the line at
-// byte S - 2,004 begins "@@@\PGMS  " and another line follows it. Anything
-// else (a short file, an empty one, a damaged trailer, bytes after it) has
-// the index built, as "/R" does.
+// byte S - 2,004 begins "@@@\PGMS  " and another line follows it, and its
+// index still fits the text (each entry's offset follows a marker of its
+// name, and no marker follows the last entry's). Anything else (a short
+// file, an empty one, a damaged trailer, bytes after it, an edit that kept
+// the trailer) has the index built, as "/R" does.
 #include "docs/index.h"
 
 #include <algorithm>
@@ -63,9 +65,73 @@ void OpenForReading() {
 
 void ReadDocLine(Text* line) { CheckOrExit(ReadLine(kDocChannel, line), Menu.DocFile); }
 
-// Takes the index from the trailer when the file has a valid one and no
-// rebuild was asked for; false (nothing shown, nothing taken) otherwise.
-bool TakeIndexFromTrailer() {
+// The index entry k names the marker line that ends right before its offset.
+// A line longer than the look back cannot be told from here and passes.
+bool EntryNamesItsMarker(int64_t k, int64_t offset, int64_t text_end) {
+  constexpr int64_t kLookBack = 512;
+  if (offset < 2 || offset > text_end) return false;
+  const int64_t from = std::max<int64_t>(0, offset - kLookBack);
+  Text bytes;
+  CheckOrExit(ReadBytesAt(kDocChannel, from, static_cast<size_t>(offset - from), &bytes),
+              Menu.DocFile);
+  if (!bytes.ends_with("\r\n")) return false;
+  bytes.resize(bytes.size() - 2);
+  const size_t lf = bytes.rfind('\n');
+  if (lf == Text::npos && from > 0) return true;
+  const std::string_view line = std::string_view(bytes).substr(lf == Text::npos ? 0 : lf + 1);
+  // The names in memory lost the blanks of blank entries at their end.
+  const size_t at = std::min(static_cast<size_t>(k) * kEntryWidth, Menu.IndexNames.size());
+  Text name = Menu.IndexNames.substr(at, kEntryWidth);
+  name.resize(kEntryWidth, ' ');
+  return KindOfLine(line) == LineKind::kMarker && NameEntry(line) == name;
+}
+
+// True when the lines from byte `from` (a line start) hold a program marker
+// before any "@@@\EOD" line and before the trailer: a program added after
+// the last one the index names.
+bool MarkerAfter(int64_t from) {
+  CheckOrExit(SetPosition(kDocChannel, static_cast<int32_t>(from + 1)), Menu.DocFile);
+  Text line;
+  while (!AtEnd(kDocChannel)) {
+    ReadDocLine(&line);
+    if (line.starts_with(kEndOfIndexedPart) || line.starts_with(kNamesLinePrefix)) return false;
+    if (KindOfLine(line) == LineKind::kMarker) return true;
+  }
+  return false;
+}
+
+// True when the index taken from the trailer still fits the text: every
+// entry names the marker line right before its offset, and (unless the
+// trailer is full, when later markers are left out by design) no marker
+// follows the last one it names. An edit in an editor that kept the trailer
+// moves the offsets or adds a program the index does not know.
+bool IndexFitsText() {
+  int32_t size = 0;
+  CheckOrExit(FileSize(kDocChannel, &size), Menu.DocFile);
+  const int64_t text_end = static_cast<int64_t>(size) - kTrailerBytes;
+  int64_t last = 0;
+  int64_t k = 0;
+  for (;; ++k) {
+    int64_t offset = 0;
+    if (!OffsetOfEntry(Menu.IndexOffsets, k, &offset)) {
+      // The blanks after the last entry end the index; anything else is damage.
+      const size_t at = static_cast<size_t>(k) * kEntryWidth;
+      if (at >= Menu.IndexOffsets.size() ||
+          Menu.IndexOffsets.find_first_not_of(' ', at) == Text::npos)
+        break;
+      return false;
+    }
+    if (offset <= last || !EntryNamesItsMarker(k, offset, text_end)) return false;
+    last = offset;
+  }
+  if (static_cast<size_t>(k) >= kTrailerEntries) return true;
+  return !MarkerAfter(last);
+}
+
+// Takes the index from the trailer when the file has a valid one that still
+// fits its text and no rebuild was asked for; false (nothing shown) otherwise,
+// with *stale set when the trailer was valid but no longer fits.
+bool TakeIndexFromTrailer(bool* stale) {
   int32_t size = 0;
   CheckOrExit(FileSize(kDocChannel, &size), Menu.DocFile);
   if (size < kTrailerBytes) return false;
@@ -77,16 +143,20 @@ bool TakeIndexFromTrailer() {
   if (!names.starts_with(kNamesLinePrefix) || Menu.RebuildIndex != kFalse) return false;
   // A names line that ends the file has no offsets line to pair with.
   if (AtEnd(kDocChannel)) return false;
-  WriteText(kReadingIndex, true);
   Menu.IndexNames = EntriesOfTrailerLine(names);
   // The next line is the offsets line; its prefix is not looked at.
   Text offsets;
   ReadDocLine(&offsets);
   Menu.IndexOffsets = EntriesOfTrailerLine(offsets);
+  if (!IndexFitsText()) {
+    *stale = true;
+    return false;
+  }
+  WriteText(kReadingIndex, true);
   return true;
 }
 
-// The backup's and the temporary file's names: the documentation file's with
+// The backup's name: the documentation file's with
 // its extension (the last four characters) replaced.
 Text Sibling(std::string_view extension) {
   const Text& doc = Menu.DocFile;
@@ -94,38 +164,35 @@ Text Sibling(std::string_view extension) {
 }
 
 // Normalises the file and indexes every marker of its indexed part in the
-// same pass, appends the trailer and leaves the file open for reading.
-void BuildIndex() {
+// same pass (the trailer is written into the new file before it takes its
+// place) and leaves the file open for reading. A build that cannot be
+// completed (a full disk) leaves both files as they were: the menu comes up
+// on the file as it is, without its index, and says so as it ends.
+void BuildIndex(bool stale) {
   CheckOrExit(CloseChannel(kDocChannel), Menu.DocFile);
   IndexBuilder index;
-  NormaliseAndIndex(&index);
-
-  CheckOrExit(OpenFile(kDocChannel, Menu.DocFile, OpenMode::kAppend), Menu.DocFile);
-  // The trailer holds the first 99 entries; the index in memory keeps them
-  // all for this run.
-  CheckOrExit(WriteLine(kDocChannel, TrailerLine(kNamesLinePrefix, Menu.IndexNames)), Menu.DocFile);
-  CheckOrExit(WriteLine(kDocChannel, TrailerLine(kOffsetsLinePrefix, Menu.IndexOffsets)), Menu.DocFile);
-  CheckOrExit(CloseChannel(kDocChannel), Menu.DocFile);
+  const BuildResult built = NormaliseAndIndex(&index);
+  if (built.error != DosError::kNone) {
+    Menu.IndexNames.clear();
+    Menu.IndexOffsets.clear();
+    ForgetEntryTable();
+    AddEndNotice("could not index " + Menu.DocFile + ": " +
+                 DosErrorMessage(built.error, built.file) + "; it and " + Sibling(".BAK") +
+                 " are as they were, and its programs showed no documentation");
+    if (OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput) != DosError::kNone)
+      Menu.DocAvailable = kFalse;
+    return;
+  }
   OpenForReading();
   // The build's own lines on the screen are drawn over by the menu at once,
   // and the file was rewritten: the user hears of it as the menu ends.
   const size_t programs = Menu.IndexNames.size() / kEntryWidth;
   AddEndNotice("indexed " + Menu.DocFile + " (" + std::to_string(programs) +
-               (programs == 1 ? " program" : " programs") + "); its previous version is kept as " +
-               Sibling(".BAK"));
+               (programs == 1 ? " program" : " programs") + ")" +
+               (stale ? ", whose index no longer fitted its text" : "") +
+               (built.backup_made ? "; its previous version is kept as " + Sibling(".BAK")
+                                  : "; " + Sibling(".BAK") + " is left as it was"));
   NoticeLeftOutMarkers();
-}
-
-// A build cut off between its two renames (the process killed there) left
-// the previous text as the backup and the new one as the temporary file, and
-// no documentation file. The previous text is put back under its own name and
-// the temporary file removed, so this start builds the index as though that
-// build had never begun.
-void TakeUpCutOffBuild() {
-  const Text backup = Sibling(".BAK");
-  const Text temp = Sibling(".$$$");
-  if (FileExists(Menu.DocFile) || !FileExists(backup) || !FileExists(temp)) return;
-  if (RenameFile(backup, Menu.DocFile) == DosError::kNone) (void)DeleteFiles(temp);
 }
 
 }  // namespace
@@ -170,7 +237,6 @@ void OpenDocumentation() {
   ForgetEntryTable();
   ClearDocLines();
   Menu.DocAvailable = kTrue;
-  TakeUpCutOffBuild();
   // The one guarded open: without the file the run goes on without
   // documentation.
   if (OpenFile(kDocChannel, Menu.DocFile, OpenMode::kInput) != DosError::kNone) {
@@ -179,6 +245,7 @@ void OpenDocumentation() {
     ReportTextStorage(static_cast<int64_t>(Menu.DocLines[0].size()));
     return;
   }
-  if (!TakeIndexFromTrailer()) BuildIndex();
+  bool stale = false;
+  if (!TakeIndexFromTrailer(&stale)) BuildIndex(stale);
   ReportTextStorage(0);
 }

@@ -16,9 +16,11 @@
 /// end notice (AddEndNotice): how many markers there are and the name of the
 /// first one the trailer leaves out.
 ///
-/// A build cut off between the normaliser's two renames (DocFile missing, its
-/// backup and temporary file there) is taken up first: the backup goes back
-/// under DocFile's name and the index is built again.
+/// A trailer whose index no longer fits the text (an edit that kept it:
+/// offsets that no longer follow their markers, a marker after the last
+/// entry's) has the index built too. A build that cannot be completed (a
+/// full disk) leaves the file and its backup as they were: the run goes on
+/// without an index, and an end notice says why.
 ///
 /// When DocFile cannot be opened, DocAvailable is 0, the index stays empty,
 /// nothing is shown and DocLines line 0 holds the "NO DOCUMENTATION FILE

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "docs/doc_format.h"
+#include "host/dos_error.h"
 
 class IndexBuilder {
  public:
@@ -48,11 +49,22 @@ class IndexBuilder {
   bool stopped_ = false;  // "@@@\EOD" was met
 };
 
+/// How a rewrite of the documentation file ended.
+struct BuildResult {
+  DosError error = DosError::kNone;  // kNone: the new file is in place
+  Text file;                         // the file a failure concerns
+  bool backup_made = false;          // the previous file is now the backup
+};
+
 /// NormaliseDocumentation (docs/normaliser.h) with the index built in the
 /// same pass: index->Start() once the message is shown, then every line
-/// handed to index->Take as it is written, index->Finish() after the last.
-/// The new file is never read back, so building the index costs no second
-/// read of it.
-void NormaliseAndIndex(IndexBuilder* index);
+/// handed to index->Take as it is written, index->Finish() after the last,
+/// and the trailer of IndexNames and IndexOffsets written into the new file
+/// before it takes its place. The new file is never read back, so building
+/// the index costs no second read of it. A refusal before anything is
+/// written (a read-only file or folder) ends the process; any later failure
+/// (a full disk) is returned, the documentation file and its backup as they
+/// were and no file left beside them.
+BuildResult NormaliseAndIndex(IndexBuilder* index);
 
 #endif  // QX_DOCS_INDEX_BUILDER_H

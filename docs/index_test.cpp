@@ -86,35 +86,63 @@ TEST_F(IndexShownTest, LastFrameOfABuildShowsItsFinalCounts) {
             std::string::npos);
 }
 
-TEST_F(IndexTest, RebuildSwitchNormalisesAgainAndKeepsThePreviousFile) {
-  WriteDoc(CrLf(kWorkedExample));
-  OpenDocumentation();
-  const std::string built = Doc();
+// "/R" on an indexed file: the file is written again, and the backup, which
+// holds the user's bytes from before the first build, stays: the file held
+// nothing the new one lacks. With no backup there, the file becomes one.
+TEST_F(IndexTest, RebuildSwitchNormalisesAgainAndKeepsTheUsersBackup) {
+  const std::string original = CrLf({"@@@LIST  ", "Lists a text file.", "@@@\\"});
+  for (bool backup_there : {true, false}) {
+    SCOPED_TRACE(backup_there ? "backup there" : "no backup");
+    Restart();
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
+    WriteDoc(original);
+    OpenDocumentation();
+    const std::string built = Doc();
+    ASSERT_EQ(Backup(), original);
+    if (!backup_there) std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
 
-  Restart();
-  Menu.RebuildIndex = kTrue;
-  OpenDocumentation();
-  EXPECT_EQ(Doc(), built);
-  EXPECT_EQ(Backup(), built);
-  EXPECT_EQ(TheConsole().RowText(4).substr(0, 27), "Building Index, Please Wait");
-  EXPECT_EQ(Menu.IndexNames, "LIST      SORT      ");
+    Restart();
+    Menu.RebuildIndex = kTrue;
+    OpenDocumentation();
+    EXPECT_EQ(Doc(), built);
+    EXPECT_EQ(Backup(), backup_there ? original : built);
+    EXPECT_EQ(TheConsole().RowText(4).substr(0, 27), "Building Index, Please Wait");
+    EXPECT_EQ(Menu.IndexNames, "LIST      ");
+  }
 }
 
-TEST_F(IndexTest, AnythingAfterTheTrailerHasItRebuilt) {
-  for (const std::string& added : {std::string("Added later\r\n"), std::string("\x1A")}) {
-    SCOPED_TRACE(added);
+// Bytes after the trailer have the index rebuilt. Text there (added with
+// `cat >>` or at an editor's end of file) stays as documentation, and is
+// indexed; the old trailer lines go.
+TEST_F(IndexTest, AnythingAfterTheTrailerHasItRebuiltAndTextThereKept) {
+  const std::string text = CrLf({"@@@LIST", "Lists a text file.", "@@@\\"});
+  struct Case {
+    const char* name;
+    std::string added;
+    std::string text_after;  // the new file's text
+    std::string names, offsets;
+  } cases[] = {
+      {"a program added", "@@@SORT\r\nSorts.\r\n", text + "@@@SORT\r\nSorts.\r\n",
+       "LIST      SORT      ", "9         44        "},
+      {"with LF line ends", "@@@SORT\nSorts.\n", text + "@@@SORT\r\nSorts.\r\n",
+       "LIST      SORT      ", "9         44        "},
+      {"an end-of-file mark", "\x1A", text, "LIST      ", "9         "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     std::filesystem::remove(dir_.path() / "TOOLS" / "TOOLS.BAK");
-    WriteDoc(CrLf(kWorkedExample));
+    WriteDoc(text);
     OpenDocumentation();
     const std::string built = Doc();
 
     Restart();
-    WriteDoc(built + added);
+    WriteDoc(built + c.added);
     OpenDocumentation();
-    EXPECT_EQ(Doc(), built);
-    EXPECT_EQ(Backup(), built + added);
-    EXPECT_EQ(Menu.IndexOffsets, "9         44        ");
+    EXPECT_EQ(Doc(), c.text_after + NamesLine(c.names) + OffsetsLine(c.offsets));
+    EXPECT_EQ(Backup(), built + c.added);
+    EXPECT_EQ(Menu.IndexNames, c.names);
+    EXPECT_EQ(Menu.IndexOffsets, c.offsets);
   }
 }
 
@@ -373,6 +401,120 @@ TEST_F(IndexTest, OnePassBuildsWhatTwoPassesBuild) {
     EXPECT_EQ(one.row, two.row);
     EXPECT_EQ(one.col, two.col);
   }
+}
+
+// An edit that kept the trailer (an editor saves the whole file, trailer and
+// all) leaves an index that no longer fits the text: it is built again at
+// the next start, by itself, instead of showing "NO DOCUMENTATION" for a
+// program that has a marker.
+TEST_F(IndexTest, AnIndexThatNoLongerFitsItsTextIsBuiltAgain) {
+  const std::vector<std::string> text = {"@@@LIST", "Lists a text file.", "@@@\\",
+                                         "@@@SORT", "Sorts its input.", "@@@\\"};
+  std::vector<std::string> hundred;
+  for (int k = 0; k < 101; ++k) hundred.insert(hundred.end(), {"@@@P" + std::to_string(k), "@@@\\"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, after;  // the text built, and as edited
+    bool built_again;
+    std::string names;  // the index the run has
+  } cases[] = {
+      {"unchanged", text, text, false, "LIST      SORT      "},
+      {"a line added before a marker", text,
+       {"@@@LIST", "Lists a text file.", "More on it.", "@@@\\", "@@@SORT", "Sorts its input.",
+        "@@@\\"},
+       true, "LIST      SORT      "},
+      {"a program added after the last one", text,
+       {"@@@LIST", "Lists a text file.", "@@@\\", "@@@SORT", "Sorts its input.", "@@@\\", "@@@TR",
+        "Tr."},
+       true, "LIST      SORT      TR        "},
+      {"a marker renamed in place", text,
+       {"@@@LIST", "Lists a text file.", "@@@\\", "@@@TRIM", "Sorts its input.", "@@@\\"}, true,
+       "LIST      TRIM      "},
+      {"a program added after \"@@@\\EOD\"", text,
+       {"@@@LIST", "Lists a text file.", "@@@\\", "@@@SORT", "Sorts its input.", "@@@\\EOD",
+        "@@@LATER"},
+       false, "LIST      SORT      "},
+      {"a full trailer and markers after it", hundred, hundred, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteDoc(CrLf(c.before));
+    OpenDocumentation();
+    const std::string built = Doc();
+    const std::string trailer = built.substr(built.size() - 2004);
+
+    Restart();
+    WriteDoc(CrLf(c.after) + trailer);
+    OpenDocumentation();
+    EXPECT_EQ(TheConsole().RowText(4).starts_with("Building Index, Please Wait"), c.built_again);
+    EXPECT_EQ(TheConsole().RowText(1).starts_with("Reading Index"), !c.built_again);
+    // Read from a trailer, the names end in ten blanks more.
+    std::string names = Menu.IndexNames;
+    names.erase(names.find_last_not_of(' ') + 1);
+    std::string want = c.names;
+    want.erase(want.find_last_not_of(' ') + 1);
+    if (!c.names.empty()) {
+      EXPECT_EQ(names, want);
+    }
+    if (c.built_again) {
+      ASSERT_EQ(EndNotices().size(), 1u);
+      EXPECT_NE(EndNotices()[0].find("whose index no longer fitted its text"), std::string::npos)
+          << EndNotices()[0];
+    }
+  }
+}
+
+// A rewrite keeps the host names of the file and its backup, whatever their
+// case, and a new backup takes the case of the file's extension; a file
+// that is a link stays one, its target rewritten.
+TEST_F(IndexTest, ARewriteKeepsTheHostNames) {
+  const std::string text = CrLf({"@@@LIST  ", "Lists."});
+  struct Case {
+    const char* name;
+    const char* doc;     // the documentation file's host name
+    const char* backup;  // an existing backup's host name, or ""
+    const char* names;   // the folder's host names afterwards
+  } cases[] = {
+      {"lower case", "tools.qxd", "", "tools.bak tools.qxd"},
+      {"mixed case, a backup there", "tools.qxd", "Tools.Bak", "Tools.Bak tools.qxd"},
+      {"capitalised", "Tools.Qxd", "", "Tools.Bak Tools.Qxd"},
+      {"upper case", "TOOLS.QXD", "", "TOOLS.BAK TOOLS.QXD"},
+  };
+  const std::filesystem::path tools = dir_.path() / "TOOLS";
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(tools))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    std::string joined;
+    for (const std::string& name : found) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    std::filesystem::remove_all(tools);
+    std::filesystem::create_directories(tools);
+    dir_.Write(std::string("TOOLS/") + c.doc, text);
+    if (*c.backup != '\0') dir_.Write(std::string("TOOLS/") + c.backup, "older\r\n");
+    OpenDocumentation();
+    EXPECT_EQ(names(), c.names);
+    EXPECT_EQ(Menu.IndexNames, "LIST      ");
+    EXPECT_EQ(Backup(), text);
+  }
+
+  // A link: the file it leads to is rewritten, and the link stays.
+  Restart();
+  std::filesystem::remove_all(tools);
+  std::filesystem::create_directories(tools);
+  dir_.Write("real.qxd", text);
+  std::filesystem::create_symlink(dir_.path() / "real.qxd", tools / "TOOLS.QXD");
+  OpenDocumentation();
+  EXPECT_TRUE(std::filesystem::is_symlink(tools / "TOOLS.QXD"));
+  EXPECT_EQ(dir_.Read("real.qxd"), CrLf({"@@@LIST", "Lists."}) + NamesLine("LIST") +
+                                      OffsetsLine("9"));
+  EXPECT_EQ(Backup(), text);
 }
 
 TEST_F(IndexTest, WithoutTheFileTheRunGoesOnWithoutDocumentation) {

@@ -5,6 +5,7 @@
 #include "core/menu_state.h"
 #include "docs/doc_format.h"
 #include "host/console.h"
+#include "host/cp437.h"
 #include "host/dos_channels.h"
 #include "host/dos_error.h"
 #include "host/process.h"
@@ -61,6 +62,9 @@ int32_t DocFileSize() {
 int ReadLinesFrom(int64_t offset, int64_t* held) {
   CheckOrExit(SetPosition(kDocChannel, static_cast<int32_t>(offset + 1)), Menu.DocFile);
   int n = 0;
+  // Whether the text is UTF-8, decided on each line as it is read.
+  bool utf8 = true;
+  bool beyond_ascii = false;
   while (!AtEnd(kDocChannel) && n < kMaxDocLines && FreeTextStorage() >= kMinFreeTextStorage) {
     Text& line = Menu.DocLines[n];
     CheckOrExit(ReadLine(kDocChannel, &line), Menu.DocFile);
@@ -68,10 +72,12 @@ int ReadLinesFrom(int64_t offset, int64_t* held) {
       line.clear();
       break;
     }
+    utf8 = utf8 && IsUtf8Line(line, &beyond_ascii);
     *held += static_cast<int64_t>(line.size());
     ReportTextStorage(*held);
     ++n;
   }
+  DocLinesDecided(utf8 && beyond_ascii);
   return n;
 }
 

@@ -1,14 +1,15 @@
 // NormaliseDocumentation: the documentation file rewritten clean, the
 // previous version kept as the backup file.
 //
-// The new text is written to a temporary file in the same folder (the
-// documentation file's name with the extension ".$$$"). Only when it is
-// complete is the old backup deleted and are the two renames made, so a
-// failure on the way (a full disk, say) never leaves a partial documentation
-// file: the temporary file is removed and the documentation file stays as it
-// was. Were the old text renamed to the backup first, as a plain rewrite does,
-// the next start would find a partial file without a trailer and delete the
-// backup, the only whole copy, to make room for it.
+// The new text, and on the build road its trailer, is written whole to a
+// scratch file of the menu's own beside the documentation file (a hidden
+// name created exclusively, host/scratch_file.h, so no user's file is ever
+// taken for it and two menus never share one). Only then does the previous
+// file get a second name that becomes the backup, and the scratch file take
+// the documentation file's place, each by one rename: at every moment the
+// documentation file's name holds a whole file, the old or the new, and a
+// failure on the way (a full disk, a kill) leaves both files as they were.
+// The host names stay: a "tools.qxd" is rewritten as "tools.qxd".
 #include "docs/normaliser.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 #include "host/dos_channels_plain.h"
 #include "host/dos_error.h"
 #include "host/dos_files.h"
+#include "host/dos_paths.h"
+#include "host/replace_file.h"
+#include "host/scratch_file.h"
 
 namespace {
 
@@ -34,6 +38,8 @@ constexpr char kTab = '\t';
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr size_t kBlock = 16;
+// The kind of the scratch files of a rewrite (host/scratch_file.h).
+constexpr std::string_view kScratchKind = "doc";
 
 // Codes 1 to 31 but tab become blanks; everything else stays.
 inline unsigned char ControlToBlank(unsigned char code) {
@@ -92,15 +98,6 @@ inline bool TrimPlainLine(std::string_view* line, bool plain, LineChanges* chang
 Text WithExtension(const Text& path, std::string_view extension) {
   size_t keep = path.size() >= extension.size() ? path.size() - extension.size() : 0;
   return path.substr(0, keep) + Text(extension);
-}
-
-// Ends the process for a failure while the new text is made: both channels
-// closed, the temporary file removed, the documentation file untouched.
-[[noreturn]] void Abandon(DosError error, std::string_view file, const Text& temp_path) {
-  (void)CloseChannel(kDocChannel);
-  (void)CloseChannel(kBackupChannel);
-  (void)DeleteFiles(temp_path);
-  ExitWithError(error, file);
 }
 
 }  // namespace
@@ -181,21 +178,104 @@ LineChanges NormaliseView(std::string_view* line, Text* scratch) {
   return changes;
 }
 
-void NormaliseDocumentation() { NormaliseAndIndex(nullptr); }
+void NormaliseDocumentation() {
+  BuildResult result = NormaliseAndIndex(nullptr);
+  if (result.error != DosError::kNone) ExitWithError(result.error, result.file);
+}
 
-void NormaliseAndIndex(IndexBuilder* index) {
+namespace {
+
+// Where the files of a rewrite lie on the host.
+struct HostFiles {
+  std::string doc;      // the documentation file itself (a link followed)
+  std::string backup;   // the backup's host name, whether or not it exists yet
+};
+
+// The backup's name for a documentation file without one: the file's own
+// host name with the extension "BAK" in the case of the file's extension
+// ("tools.qxd" gives "tools.bak", "Tools.Qxd" "Tools.Bak"), so an editor or a
+// checkout that knows the one name finds the other.
+std::string NewBackupName(const std::string& doc_host_name) {
+  size_t dot = doc_host_name.rfind('.');
+  if (dot == std::string::npos || doc_host_name.size() - dot != 4) return doc_host_name + ".BAK";
+  std::string name = doc_host_name.substr(0, dot + 1);
+  const char upper[] = "BAK";
+  for (int i = 0; i < 3; ++i) {
+    char c = doc_host_name[dot + 1 + static_cast<size_t>(i)];
+    name += (c >= 'a' && c <= 'z') ? static_cast<char>(upper[i] - 'A' + 'a') : upper[i];
+  }
+  return name;
+}
+
+DosError FindHostFiles(const Text& doc_path, const Text& backup_path, HostFiles* files) {
+  ResolvedPath doc;
+  if (DosError error = ResolveDosPath(doc_path, &doc); error != DosError::kNone) return error;
+  if (!doc.exists) return DosError::kFileNotFound;
+  // A documentation file that is a link is rewritten where it leads, and
+  // stays a link.
+  if (DosError error = RealHostPath(doc.host_path, &files->doc); error != DosError::kNone)
+    return error;
+  ResolvedPath backup;
+  if (DosError error = ResolveDosPath(backup_path, &backup); error != DosError::kNone)
+    return error;
+  files->backup = backup.exists ? backup.host_path
+                                : HostFolderOf(backup.host_path) + "/" +
+                                      NewBackupName(doc.host_path.substr(
+                                          HostFolderOf(doc.host_path).size() + 1));
+  return DosError::kNone;
+}
+
+// True when the file `old` holds no text that the new file lacks: it is the
+// new file's `text_bytes` of text alone, or followed by nothing but an index
+// trailer. Then it need not become the backup, and the backup there (which
+// may hold the user's own bytes from before the first build) stays.
+bool HeldByNewFile(const std::string& old, const std::string& scratch, int64_t text_bytes) {
+  int64_t size = 0;
+  if (!HostFileSize(old, &size)) return false;
+  if (size != text_bytes && size != text_bytes + kTrailerBytes) return false;
+  if (size != text_bytes) {
+    std::string tail;
+    if (ReadHostBytes(old, text_bytes, static_cast<size_t>(kTrailerBytes), &tail) !=
+            DosError::kNone ||
+        !IsTrailer(tail))
+      return false;
+  }
+  return SameLeadingBytes(old, scratch, text_bytes);
+}
+
+// Ends a build that cannot be completed: both channels closed, the scratch
+// file removed, the documentation file and its backup as they were.
+BuildResult Abandon(DosError error, std::string_view file, ScratchFile* scratch) {
+  (void)CloseChannel(kDocChannel);
+  (void)CloseChannel(kBackupChannel);
+  scratch->Remove();
+  return {error, Text(file), false};
+}
+
+}  // namespace
+
+BuildResult NormaliseAndIndex(IndexBuilder* index) {
   const Text& doc_path = Menu.DocFile;
   const Text backup_path = WithExtension(doc_path, ".BAK");
-  const Text temp_path = WithExtension(doc_path, ".$$$");
 
   // A documentation file that cannot be written (read-only) is left as it
   // is: the rewrite would put a writable file in its place.
   CheckOrExit(OpenFile(kDocChannel, doc_path, OpenMode::kRecords), doc_path);
   CheckOrExit(CloseChannel(kDocChannel), doc_path);
+  HostFiles files;
+  CheckOrExit(FindHostFiles(doc_path, backup_path, &files), doc_path);
+  const std::string folder = HostFolderOf(files.doc);
+  // What a build killed part-way left here goes first.
+  (void)RemoveStaleScratchFiles(folder);
   CheckOrExit(OpenFile(kBackupChannel, doc_path, OpenMode::kInput), doc_path);
-  if (DosError error = OpenFile(kDocChannel, temp_path, OpenMode::kOutput);
-      error != DosError::kNone)
-    Abandon(error, temp_path, temp_path);
+  // A folder that refuses the new file refuses the rewrite: nothing changes.
+  // The scratch file goes on any way out of here but its rename into place.
+  ScratchFile new_file;
+  if (DosError error = OpenScratch(kDocChannel, &new_file, folder, kScratchKind, doc_path);
+      error != DosError::kNone) {
+    (void)CloseChannel(kBackupChannel);
+    ExitWithError(error, doc_path);
+  }
   WriteText(Text(kRemovingMessage) + doc_path, true);
   if (index != nullptr) index->Start();
   // Shown at once, so a slow first read shows what is under way; from here
@@ -207,6 +287,7 @@ void NormaliseAndIndex(IndexBuilder* index) {
   int32_t processed = 0;
   int32_t trimmed = 0;
   int32_t tabbed = 0;
+  int64_t text_bytes = 0;
   ProgressRow progress;
   // Lines are views into the backup channel's buffer where they lie whole in
   // it, and only a line that changes more than its end is copied.
@@ -214,16 +295,23 @@ void NormaliseAndIndex(IndexBuilder* index) {
   // it would.
   std::string_view line;
   bool plain = false;
+  bool first = true;
+  bool after_names_line = false;
   Text scratch;
   for (;;) {
     DosError read = ReadLineView(kBackupChannel, &line, &plain);
     if (read == DosError::kInputPastEnd) break;
-    if (read != DosError::kNone) Abandon(read, doc_path, temp_path);
+    if (read != DosError::kNone) return Abandon(read, doc_path, &new_file);
     // An editor's UTF-8 byte order mark before the first line is no text:
     // left in place, it would hide a marker on that line.
-    if (processed == 0 && line.starts_with(kUtf8ByteOrderMark))
-      line.remove_prefix(kUtf8ByteOrderMark.size());
-    if (line.starts_with(kTrailerStart)) break;
+    if (first && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
+    first = false;
+    // An old trailer goes: its names line and the offsets line after it.
+    // What follows a trailer is the user's text (added to an indexed file
+    // with `cat >>` or at an editor's end of file) and stays.
+    const bool offsets_line = after_names_line && line.starts_with(kOffsetsLinePrefix);
+    after_names_line = line.starts_with(kTrailerStart);
+    if (after_names_line || offsets_line) continue;
     ++processed;
     // The line as written is `tabs` tabs and then `line`: a line that only
     // gains tabs is not copied to put them in front.
@@ -236,7 +324,8 @@ void NormaliseAndIndex(IndexBuilder* index) {
     DosError written = tabs == 0
                            ? WriteLine(kDocChannel, line)
                            : WriteLine(kDocChannel, std::string_view(kTabs).substr(0, tabs), line);
-    if (written != DosError::kNone) Abandon(written, temp_path, temp_path);
+    if (written != DosError::kNone) return Abandon(written, doc_path, &new_file);
+    text_bytes += static_cast<int64_t>(tabs + line.size()) + 2;
     // The line as written: it holds no CR, LF, NUL or Ctrl-Z (the reader
     // drops NULs, the rest became blanks), so reading the new file back
     // would give this very line, and the index may be built from it here.
@@ -249,32 +338,29 @@ void NormaliseAndIndex(IndexBuilder* index) {
     }
     progress.Show(processed, trimmed, tabbed);
   }
-  if (index != nullptr) index->Finish();
+  if (index != nullptr) {
+    index->Finish();
+    // The trailer goes into the new file before it takes its place, so the
+    // documentation file is never without one. It holds the first 99
+    // entries; the index in memory keeps them all for this run.
+    for (auto [prefix, entries] : {std::pair{kNamesLinePrefix, &Menu.IndexNames},
+                                   std::pair{kOffsetsLinePrefix, &Menu.IndexOffsets}})
+      if (DosError error = WriteLine(kDocChannel, TrailerLine(prefix, *entries));
+          error != DosError::kNone)
+        return Abandon(error, doc_path, &new_file);
+  }
   // The final counts and the last marker, shown now: the console shown
   // every so often during the pass may have last shown counts still running.
   PresentConsole();
   if (DosError error = CloseChannel(kDocChannel); error != DosError::kNone)
-    Abandon(error, temp_path, temp_path);
+    return Abandon(error, doc_path, &new_file);
   if (DosError error = CloseChannel(kBackupChannel); error != DosError::kNone)
-    Abandon(error, doc_path, temp_path);
-
-  // The new text is whole: now the old backup goes (usually there is none,
-  // so this failure is ignored) and the files take their names. A backup that
-  // could not be deleted makes the first rename fail: "File already exists".
-  (void)DeleteFiles(backup_path);
-  // DOS refuses a rename onto any existing name with "File already exists",
-  // whatever the target's attributes.
-  DosError renamed =
-      FileExists(backup_path) ? DosError::kFileAlreadyExists : RenameFile(doc_path, backup_path);
-  if (DosError error = renamed; error != DosError::kNone) {
-    (void)DeleteFiles(temp_path);
-    ExitWithError(error, backup_path);
-  }
-  if (DosError error = RenameFile(temp_path, doc_path); error != DosError::kNone) {
-    // Put the old text back under its own name; failing that it stays whole
-    // in the backup.
-    (void)RenameFile(backup_path, doc_path);
-    (void)DeleteFiles(temp_path);
-    ExitWithError(error, doc_path);
-  }
+    return Abandon(error, doc_path, &new_file);
+  const std::string new_path = new_file.path();
+  const Replacement put = ReplaceKeepingBackup(
+      &new_file, files.doc, files.backup, kScratchKind,
+      [&](const std::string& old) { return HeldByNewFile(old, new_path, text_bytes); });
+  if (put.error != DosError::kNone)
+    return {put.error, put.at_backup ? backup_path : doc_path, false};
+  return {DosError::kNone, {}, put.backup_made};
 }

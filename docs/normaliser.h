@@ -9,17 +9,21 @@
 
 #include "core/menu_state.h"
 
-/// Rewrites DocFile without control codes, trailing blanks or its old
-/// trailer, leading blanks as tabs, the previous version kept as ".BAK".
-/// Shows what it does on the cursor's row and the running counts on row 3.
-/// DocFile must be closed; both files are closed on return.
+/// Rewrites DocFile without control codes, trailing blanks or old trailer
+/// lines (the text after a trailer stays), leading blanks as tabs, the
+/// previous version kept as ".BAK". Shows what it does on the cursor's row
+/// and the running counts on row 3. DocFile must be closed; both files are
+/// closed on return.
 ///
-/// The new text goes to a temporary file (extension ".$$$") first; the old
-/// backup is deleted (a failure ignored) and the files renamed only when it
-/// is whole. Any failure removes the temporary file, leaves DocFile as it was
-/// and ends the process with the error and the file it concerns; a backup
-/// that cannot be deleted gives "File already exists". A DocFile that cannot
-/// be written (read-only) ends the process before anything is written.
+/// The new text goes to a scratch file of the menu's own first, and takes
+/// DocFile's place (under DocFile's host name) only when it is whole. The
+/// previous file becomes the backup, unless a backup exists and the previous
+/// file holds no text the new one lacks (it was normalised already): then
+/// the backup, which may hold the user's bytes from before, stays. Any
+/// failure leaves DocFile and its backup as they were and ends the process
+/// with the error and the file it concerns; a read-only backup gives "File
+/// already exists". A DocFile that cannot be written (read-only) ends the
+/// process before anything is written.
 void NormaliseDocumentation();
 
 /// What NormaliseLine changed.

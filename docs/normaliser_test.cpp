@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 
 #include "docs/doc_format.h"
@@ -143,11 +146,15 @@ TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
        CrLf({"", "\t\t    x", "a \t", "tail"}), 4, 2, 1},
       {"normalised already", CrLf({"\tx", "", "@@@LIST", "y"}), CrLf({"\tx", "", "@@@LIST", "y"}),
        4, 0, 0},
-      {"LF only", "one\ntwo\nthree\n", "one two three\r\n", 1, 1, 0},
+      {"LF only", "one  \ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree\r\n", 4, 1, 0},
       {"Ctrl-Z ends it", "kept\r\nalso\x1Alost\r\n", "kept\r\nalso\r\n", 2, 0, 0},
       {"NUL dropped", std::string("a\0b\r\n", 5), "ab\r\n", 1, 0, 0},
       {"byte order mark", "\xEF\xBB\xBF@@@A\r\n\xEF\xBB\xBFx\r\n", "@@@A\r\n\xEF\xBB\xBFx\r\n", 2, 0, 0},
-      {"old trailer and lines after it", "text\r\n" + trailer + "added\r\n", "text\r\n", 1, 0, 0},
+      {"old trailer and lines after it", "text\r\n" + trailer + "@@@ADDED\r\nadded\r\n",
+       "text\r\n@@@ADDED\r\nadded\r\n", 3, 0, 0},
+      {"two old trailers", trailer + "a\r\n" + trailer + "b\n", "a\r\nb\r\n", 2, 0, 0},
+      {"a names line alone goes, the line after it stays", "@@@\\PGMS\r\nkept\r\n",
+       "kept\r\n", 1, 0, 0},
       {"only a trailer", trailer, "", 0, 0, 0},
       {"empty", "", "", 0, 0, 0},
       {"counts past 32,767", many_in, many_out, 100000, 100000, 0},
@@ -155,6 +162,7 @@ TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
     WriteDoc(c.in);
     NormaliseDocumentation();
     EXPECT_EQ(Doc(), c.out);
@@ -180,9 +188,11 @@ TEST_F(NormaliserTest, OldBackupIsReplaced) {
   EXPECT_EQ(Backup(), "new  \r\n");
 }
 
-class NormaliserDeathTest : public DocTest {};
-
-TEST_F(NormaliserDeathTest, AFailureLeavesTheUsersTextWhole) {
+// A failure once the new text is under way (a full disk) or at the backup
+// (read-only, so DOS will not replace it) leaves the file and its backup as
+// they were and nothing beside them; the run goes on without an index and
+// says why as it ends.
+TEST_F(NormaliserTest, AFailureLeavesTheUsersTextWholeAndTheMenuComesUp) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "Line " + std::to_string(i) + " of the text.   \r\n";
   const std::string old_backup = "the previous backup\r\n";
@@ -190,27 +200,40 @@ TEST_F(NormaliserDeathTest, AFailureLeavesTheUsersTextWhole) {
     const char* name;
     bool read_only_backup;
     rlim_t file_size_limit;  // 0: none
-    const char* message;
+    const char* notice;
   } cases[] = {
-      {"disk full while writing", false, 16 * 1024, "Disk full: C:.TOOLS.TOOLS...."},
-      {"backup cannot be deleted", true, 0, "File already exists: C:.TOOLS.TOOLS.BAK"},
+      {"disk full while writing", false, 16 * 1024, "Disk full: C:\\TOOLS\\TOOLS.QXD"},
+      {"disk full at the trailer", false, 2000 * 20 + 1000, "Disk full: C:\\TOOLS\\TOOLS.QXD"},
+      {"backup cannot be replaced", true, 0, "File already exists: C:\\TOOLS\\TOOLS.BAK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Restart();
     WriteDoc(text);
     dir_.Write("TOOLS/TOOLS.BAK", old_backup);
     if (c.read_only_backup) chmod((dir_.path() / "TOOLS/TOOLS.BAK").c_str(), 0444);
-    // In the child of the death test only: the file-size limit makes a full
-    // disk (writes fail with EFBIG once SIGXFSZ is ignored).
-    auto open_with_limit = [&c] {
+    // In a child: the file-size limit makes a full disk (writes fail with
+    // EFBIG once SIGXFSZ is ignored).
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
       if (c.file_size_limit != 0) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{c.file_size_limit, c.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       OpenDocumentation();
-    };
-    EXPECT_EXIT(open_with_limit(), testing::ExitedWithCode(1), c.message);
+      bool noticed = EndNotices().size() == 1 &&
+                     EndNotices()[0].find(c.notice) != std::string::npos &&
+                     EndNotices()[0].find("are as they were") != std::string::npos;
+      _exit(Menu.DocAvailable == kTrue && Menu.IndexNames.empty() && noticed &&
+                    ChannelIsOpen(kDocChannel)
+                ? 0
+                : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Doc(), text);
     EXPECT_EQ(Backup(), old_backup);
     EXPECT_EQ(ToolsFiles(), (std::vector<std::string>{"TOOLS.BAK", "TOOLS.QXD"}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace {
@@ -254,10 +255,13 @@ bool UnicodeToCp437(char32_t code, uint8_t* ch) {
   return true;
 }
 
-bool Utf8ToCp437(std::string_view text, std::string* shown) {
-  // Most lines are ASCII: they are looked through eight bytes a step for a
-  // byte with its top bit set, and left as they are (a help page draws 22
-  // lines on every highlight move; bench/ has the page-load figure).
+namespace {
+
+// The place of the first byte beyond ASCII, or the text's size. Most lines
+// are ASCII: they are looked through eight bytes a step for a byte with its
+// top bit set (a help page draws 22 lines on every highlight move; bench/
+// has the page-load figure).
+size_t FirstBeyondAscii(std::string_view text) {
   constexpr uint64_t kTopBits = 0x8080808080808080u;
   size_t first = 0;
   for (; first + sizeof(uint64_t) <= text.size(); first += sizeof(uint64_t)) {
@@ -266,6 +270,33 @@ bool Utf8ToCp437(std::string_view text, std::string* shown) {
     if ((word & kTopBits) != 0) break;
   }
   while (first < text.size() && static_cast<uint8_t>(text[first]) < 0x80) ++first;
+  return first;
+}
+
+}  // namespace
+
+bool IsUtf8Line(std::string_view text, bool* beyond_ascii) {
+  size_t at = FirstBeyondAscii(text);
+  if (at == text.size()) return true;
+  *beyond_ascii = true;
+  char32_t code = 0;
+  while (at < text.size()) {
+    size_t length = DecodeOne(text.substr(at), &code);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool LinesAreUtf8(std::span<const std::string> lines) {
+  bool beyond_ascii = false;
+  for (const std::string& line : lines)
+    if (!IsUtf8Line(line, &beyond_ascii)) return false;
+  return beyond_ascii;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string* shown) {
+  const size_t first = FirstBeyondAscii(text);
   if (first == text.size()) return false;
   // No character takes more bytes to show than to write, so the text's own
   // length is room enough.

@@ -9,6 +9,7 @@
 #define QX_HOST_CP437_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,17 @@ bool UnicodeToCp437(char32_t code, uint8_t* ch);
 /// valid UTF-8 (a text in code page 437), gives false, and then `*shown`
 /// holds nothing of use: the text's own bytes are shown as they are.
 bool Utf8ToCp437(std::string_view text, std::string* shown);
+
+/// Whether a text of several lines (a program's documentation) is written in
+/// UTF-8: every line is valid UTF-8 and at least one holds a character
+/// beyond ASCII. Decided for the text as a whole, never line by line: a
+/// line of code page 437 art can happen to be valid UTF-8 ("╔╗" is C9 BB),
+/// while real code page 437 text almost always holds a byte sequence that
+/// is not. False for an ASCII text, whose bytes show as they are anyway.
+bool LinesAreUtf8(std::span<const std::string> lines);
+
+/// One line of such a text: true when it is valid UTF-8, and *beyond_ascii
+/// set (never cleared) when it holds a character beyond ASCII.
+bool IsUtf8Line(std::string_view text, bool* beyond_ascii);
 
 #endif  // QX_HOST_CP437_H

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,27 @@ TEST(Cp437Test, KnownGlyphs) {
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUnicode(c.ch), c.glyph) << int(c.ch);
     EXPECT_EQ(Cp437StandIn(c.ch), c.stand_in) << int(c.ch);
+  }
+}
+
+TEST(Cp437Test, ATextIsUtf8OnlyWhenEveryLineIs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    bool utf8;
+  } cases[] = {
+      {"UTF-8 letters", {"Caf\xC3\xA9", "", "plain"}, true},
+      {"UTF-8 on the last line only", {"plain", "\xE2\x94\x80"}, true},
+      {"ASCII only", {"a", "b\tc"}, false},
+      {"no lines", {}, false},
+      {"code page 437 art valid as UTF-8 beside art that is not",
+       {"\xC9\xBB", "\xC9\xCD\xCD\xBB"}, false},
+      {"one byte that is not UTF-8 far below", {"\xC3\xB4", "x", "y", "\xB3"}, false},
+      {"an overlong form", {"\xC3\xA9", "\xC0\xAF"}, false},
+      {"a sequence cut at the line end", {"\xC3\xA9", "\xE2\x94"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LinesAreUtf8(c.lines), c.utf8) << c.name;
   }
 }
 

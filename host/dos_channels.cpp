@@ -3,7 +3,7 @@
 // A channel reads through a large buffer, so reading costs one system call
 // per buffer, not per byte or line. Each buffer read is classified once, 64
 // bytes a step, by which bytes are below 32: the end of the usual line (no
-// control code, NUL, Ctrl-Z or LF before its CR) is then found in a few
+// control code, NUL or Ctrl-Z before its CR or LF) is then found in a few
 // instructions, and the line copied into the caller's string (or, by
 // ReadLineView, not copied at all); any other line takes the general road.
 // After a positioning the first read is small and each refill doubles, up to
@@ -89,9 +89,6 @@ struct Channel {
   // once per buffer at most, and only when a line holds a byte below 32.
   size_t next_nul = kNotSought;
   size_t next_ctrl_z = kNotSought;
-  // The last piece of an overlong line ended in an LF, so a CR that starts
-  // the next piece belongs to the line.
-  bool carry_lf = false;
   // Writing: out[0, out_size) are bytes not yet written, which go to file
   // offset write_pos; out holds out_room bytes.
   Buffer out;
@@ -123,7 +120,6 @@ DosError ReadFrom(Channel& ch, int64_t offset) {
   ch.buf_offset = offset;
   ch.pos = ch.end = 0;
   ch.eof = false;
-  ch.carry_lf = false;
   ch.next_read = kFirstReadAfterPosition;
   if (::lseek(ch.fd, offset, SEEK_SET) < 0) return LastError();
   return DosError::kNone;
@@ -254,45 +250,40 @@ DosError TakeLineFeed(Channel& ch) {
   return error;
 }
 
-// The usual line in one step: when it lies whole in the buffer, its CR and
-// the byte after that CR too, holds no NUL or Ctrl-Z and does not end in an
-// LF (which would make the CR text), *line views it where it lies and the
-// read position moves past its CR (and LF). *plain tells that the line holds
-// no byte below 32 at all. False, with nothing consumed, when any of that
-// fails; ReadLine's general road then reads the line.
+// The usual line in one step: when it lies whole in the buffer (for a CR,
+// the byte after it too) and holds no NUL or Ctrl-Z, *line views it where it
+// lies and the read position moves past its end: a CR (and an LF right after
+// it) or a lone LF. *plain tells that the line holds no byte below 32 at all.
+// False, with nothing consumed, when any of that fails; ReadLine's general
+// road then reads the line.
 bool TakeWholeLine(Channel& ch, std::string_view* line, bool* plain) {
   *plain = false;
-  if (ch.carry_lf || ch.pos >= ch.end) return false;
-  const char* from = ch.buf.get() + ch.pos;
-  size_t available = std::min(ch.end - ch.pos, kMaxLineLength);
-  // Most lines hold nothing below 32 before their CR: the classified blocks
-  // give the end of such a line at once, and tell that it holds no NUL,
-  // Ctrl-Z, LF or tab.
-  size_t first = NextBelow32(ch, ch.pos) - ch.pos;
-  if (first < available && from[first] == '\r') {
-    size_t after = ch.pos + first + 1;
-    if (after >= ch.end) return false;
+  if (ch.pos >= ch.end) return false;
+  const size_t limit = ch.pos + std::min(ch.end - ch.pos, kMaxLineLength);
+  // Most lines hold nothing below 32 before their end: the classified blocks
+  // give it at once. A tab or other control code only moves on to the next
+  // byte below 32.
+  const size_t first = NextBelow32(ch, ch.pos);
+  size_t at = first;
+  while (at < limit && ch.buf[at] != '\r' && ch.buf[at] != '\n') {
+    if (ch.buf[at] == '\0' || ch.buf[at] == kCtrlZ) return false;
+    at = NextBelow32(ch, at + 1);
+  }
+  if (at >= limit) return false;
+  size_t next = at + 1;
+  if (ch.buf[at] == '\r') {
+    if (next >= ch.end) return false;
     // A branch, not a select: the next line's place then does not wait for
     // this byte to be loaded, since an LF almost always follows.
-    if (ch.buf[after] == '\n') [[likely]] {
-      ch.pos = after + 1;
-    } else {
-      if (ch.buf[after] == '\0') return false;
-      ch.pos = after;
+    if (ch.buf[next] == '\n') [[likely]] {
+      ++next;
+    } else if (ch.buf[next] == '\0') {
+      return false;
     }
-    *line = std::string_view(from, first);
-    *plain = true;
-    return true;
   }
-  const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
-  if (cr == nullptr) return false;
-  auto span = static_cast<size_t>(cr - from);
-  size_t after = ch.pos + span + 1;
-  if (after >= ch.end || ch.buf[after] == '\0') return false;
-  if (span > 0 && cr[-1] == '\n') return false;
-  if (ch.pos + span > NextSpecial(ch)) return false;
-  *line = std::string_view(from, span);
-  ch.pos = ch.buf[after] == '\n' ? after + 1 : after;
+  *line = std::string_view(ch.buf.get() + ch.pos, at - ch.pos);
+  *plain = at == first;
+  ch.pos = next;
   return true;
 }
 
@@ -350,13 +341,12 @@ DosError Flush(Channel& ch, size_t count, size_t whole) {
 // Writes all that is pending: whole lines.
 DosError Flush(Channel& ch) { return Flush(ch, ch.out_size, ch.out_size); }
 
-// Where appending starts: after the last byte, or on the first Ctrl-Z within
-// the last 128 bytes. The Ctrl-Z and whatever follows it are cut off, since
-// a text file ends at its Ctrl-Z and the new lines take its place.
+}  // namespace
+
 DosError AppendStart(int fd, int64_t size, int64_t* start) {
   *start = size;
   int64_t window = std::min(size, kCtrlZWindow);
-  if (window == 0) return DosError::kNone;
+  if (window <= 0) return DosError::kNone;
   char tail[kCtrlZWindow];
   ssize_t n = ::pread(fd, tail, static_cast<size_t>(window), size - window);
   if (n < 0) return LastError();
@@ -366,6 +356,11 @@ DosError AppendStart(int fd, int64_t size, int64_t* start) {
   if (::ftruncate(fd, *start) != 0) return LastError();
   return DosError::kNone;
 }
+
+namespace {
+
+// Makes `ch` the open channel of `fd`, with empty buffers.
+void Attach(Channel& ch, int fd, OpenMode mode, std::string dos_path, int64_t start);
 
 }  // namespace
 
@@ -413,10 +408,36 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
       return error;
     }
   }
+  Attach(ch, fd, mode, path.dos_path, start);
+  return DosError::kNone;
+}
+
+DosError OpenScratch(int channel, ScratchFile* scratch, const std::string& host_folder,
+                     std::string_view kind, std::string_view dos_path) {
+  if (channel < 1 || channel > kMaxChannel) return DosError::kBadFileNumber;
+  Channel& ch = g_channels[channel];
+  if (ch.open) return DosError::kFileAlreadyOpen;
+  if (IsReadOnlyFolder(host_folder)) return DosError::kPermissionDenied;
+  if (DosError error = scratch->Create(host_folder, kind); error != DosError::kNone) return error;
+  // The channel's own descriptor of the file: the scratch file keeps its
+  // own, with which it is flushed and put in place.
+  int fd = ::fcntl(scratch->fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    DosError error = LastError();
+    scratch->Remove();
+    return error;
+  }
+  Attach(ch, fd, OpenMode::kOutput, std::string(dos_path), 0);
+  return DosError::kNone;
+}
+
+namespace {
+
+void Attach(Channel& ch, int fd, OpenMode mode, std::string dos_path, int64_t start) {
   ch.open = true;
   ch.mode = mode;
   ch.fd = fd;
-  ch.dos_path = path.dos_path;
+  ch.dos_path = std::move(dos_path);
   if (Readable(mode) && !ch.buf) {
     // Not cleared: only the pages a read fills are ever touched.
     ch.buf = NewBuffer(kBlocks * kBlock);
@@ -425,7 +446,6 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
   ch.pos = ch.end = 0;
   ch.buf_offset = 0;
   ch.eof = false;
-  ch.carry_lf = false;
   ch.next_read = kReadChunk;
   ch.out_size = 0;
   if (Sequential(mode) && ch.out_room < kWriteRoom) {
@@ -433,8 +453,9 @@ DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode) {
     ch.out_room = kWriteRoom;
   }
   ch.write_pos = ch.whole_end = start;
-  return DosError::kNone;
 }
+
+}  // namespace
 
 const std::string& ChannelPath(int channel) {
   const Channel* ch = OpenChannel(channel);
@@ -457,34 +478,33 @@ DosError ReadLine(int channel, std::string* line) {
   DosError error = PeekByte(*ch, &next);
   if (error != DosError::kNone) return error;
   if (next < 0 || next == kCtrlZ) return DosError::kInputPastEnd;
-  bool piece_after_lf = ch->carry_lf;
-  ch->carry_lf = false;
   for (;;) {
     size_t room = kMaxLineLength - line->size();
     if (room == 0) {
-      // A piece of the longest length is the whole line when its CR follows.
+      // A piece of the longest length is the whole line when its end follows.
       error = PeekByte(*ch, &next);
       if (error != DosError::kNone) return error;
-      bool ends_in_lf = line->back() == '\n';
-      if (next == '\r' && !ends_in_lf) {
-        ++ch->pos;
-        return TakeLineFeed(*ch);
-      }
-      ch->carry_lf = ends_in_lf;
-      return DosError::kNone;
+      if (next == '\n') ++ch->pos;
+      if (next != '\r') return DosError::kNone;
+      ++ch->pos;
+      return TakeLineFeed(*ch);
     }
     if (ch->pos == ch->end) {
       bool got = false;
       error = Refill(*ch, &got);
       if (error != DosError::kNone) return error;
-      if (!got) return DosError::kNone;  // a last line without CR
+      if (!got) return DosError::kNone;  // a last line without an end
     }
     const char* from = ch->buf.get() + ch->pos;
     size_t available = std::min(ch->end - ch->pos, room);
+    // The line ends at its first CR or LF.
     const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
     size_t span = cr == nullptr ? available : static_cast<size_t>(cr - from);
+    const char* ending = static_cast<const char*>(std::memchr(from, '\n', span));
+    if (ending != nullptr) span = static_cast<size_t>(ending - from);
+    else ending = cr;
     if (ch->pos + span <= NextSpecial(*ch)) {
-      line->append(from, span);  // no NUL and no Ctrl-Z before the CR
+      line->append(from, span);  // no NUL and no Ctrl-Z before the end
     } else if (const char* z = static_cast<const char*>(std::memchr(from, kCtrlZ, span))) {
       // The file ends at the Ctrl-Z; it stays unread, so every later read
       // meets it too.
@@ -496,14 +516,9 @@ DosError ReadLine(int channel, std::string* line) {
       AppendWithoutNuls(line, from, span);
     }
     ch->pos += span;
-    if (cr == nullptr) continue;
+    if (ending == nullptr) continue;
     ++ch->pos;
-    bool after_lf = line->empty() ? piece_after_lf : line->back() == '\n';
-    if (after_lf) {
-      line->push_back('\r');  // a CR right after an LF of the line is text
-      continue;
-    }
-    return TakeLineFeed(*ch);
+    return *ending == '\r' ? TakeLineFeed(*ch) : DosError::kNone;
   }
 }
 
@@ -563,6 +578,23 @@ DosError WriteLine(int channel, std::string_view head, std::string_view text) {
     size_t count = ch->out_size - ahead;
     return Flush(*ch, count, ahead == 0 ? count : std::min(line_start, count));
   }
+  return DosError::kNone;
+}
+
+DosError ReadBytesAt(int channel, int64_t offset, size_t size, std::string* bytes) {
+  Channel* ch = OpenChannel(channel);
+  if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
+  bytes->assign(size, '\0');
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(ch->fd, bytes->data() + got, size - got,
+                        static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes->resize(got);
   return DosError::kNone;
 }
 

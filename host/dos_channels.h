@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "host/dos_error.h"
+#include "host/replace_file.h"
 
 /// The number of channels: 1 to kMaxChannel.
 inline constexpr int kMaxChannel = 15;
@@ -24,6 +25,12 @@ inline constexpr size_t kMaxLineLength = 32767;
 inline constexpr int kRecordSize = 80;
 /// Ctrl-Z: where it stands, a DOS text file ends.
 inline constexpr char kCtrlZ = 26;
+
+/// Where appending to the open file `fd` of `size` bytes starts: after its
+/// last byte, or on the first Ctrl-Z within its last 128 bytes. The Ctrl-Z
+/// and whatever follows it are cut off, since a text file ends at its Ctrl-Z
+/// and what is added takes its place (OPEN FOR APPEND, and ">>").
+[[nodiscard]] DosError AppendStart(int fd, int64_t size, int64_t* start);
 
 enum class OpenMode {
   kInput,    // reading; the file must exist
@@ -38,14 +45,23 @@ enum class OpenMode {
 /// kPathTooLong, kTooManyFiles, ...
 [[nodiscard]] DosError OpenFile(int channel, std::string_view dos_path, OpenMode mode);
 
+/// Makes `*scratch` (host/replace_file.h) a new scratch file of `kind` in
+/// the host folder `host_folder` and opens it for writing on `channel`, as
+/// kOutput does; the channel goes by `dos_path` (the file it is to replace).
+/// kPermissionDenied in a read-only folder. The scratch file stays
+/// `*scratch`'s: closing the channel writes what is pending and leaves it.
+[[nodiscard]] DosError OpenScratch(int channel, ScratchFile* scratch,
+                                   const std::string& host_folder, std::string_view kind,
+                                   std::string_view dos_path);
+
 /// The DOS path a channel was opened with ("" when it is not open).
 /// Public for its tests, which call it on its own.
 const std::string& ChannelPath(int channel);
 /// Public for its tests, which call it on its own.
 bool ChannelIsOpen(int channel);
 
-/// Reads one line. A CR ends the line and takes an LF right after it; any
-/// other LF belongs to the line, and so does a CR right after such an LF. NUL
+/// Reads one line. A CR ends the line and takes an LF right after it; a lone
+/// LF ends a line too (files written on the host end their lines so). NUL
 /// bytes are dropped. A Ctrl-Z or the physical end ends the file; a last line
 /// without CR is still returned. kInputPastEnd when nothing is left.
 [[nodiscard]] DosError ReadLine(int channel, std::string* line);
@@ -66,6 +82,10 @@ bool AtEnd(int channel);
 [[nodiscard]] DosError WriteLine(int channel, std::string_view text);
 /// WriteLine of `head` followed by `text`, without joining them first.
 [[nodiscard]] DosError WriteLine(int channel, std::string_view head, std::string_view text);
+
+/// Reads `size` bytes from byte `offset` (counted from 0) into `*bytes`,
+/// fewer where the file ends sooner, without moving the read position.
+[[nodiscard]] DosError ReadBytesAt(int channel, int64_t offset, size_t size, std::string* bytes);
 
 /// The file's length in bytes; the read position does not move.
 [[nodiscard]] DosError FileSize(int channel, int32_t* size);

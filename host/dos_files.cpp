@@ -26,6 +26,15 @@ bool IsReadOnlyFolder(const std::string& host_folder) {
   return ::stat(host_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsReadOnly(st);
 }
 
+DosError CheckChange(const std::string& host_path, FileChange change) {
+  struct stat st;
+  bool exists = ::stat(host_path.c_str(), &st) == 0;
+  if (exists && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return DosError::kPermissionDenied;
+  if ((!exists || change == FileChange::kReplace) && IsReadOnlyFolder(HostFolderOf(host_path)))
+    return DosError::kPermissionDenied;
+  return DosError::kNone;
+}
+
 DosError DeleteFiles(std::string_view dos_pattern) {
   SplitDosPath pattern = SplitLastComponent(dos_pattern);
   ResolvedPath folder;

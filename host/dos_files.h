@@ -20,6 +20,18 @@ inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) ==
 /// name is made, removed or renamed in it.
 bool IsReadOnlyFolder(const std::string& host_folder);
 
+/// How a command changes the file at a host path, for CheckChange.
+enum class FileChange {
+  kWriteInPlace,  // an existing file written where it is, or a new one made
+  kReplace,       // its name made, replaced or removed in its folder
+};
+
+/// The read-only rule for one change: kPermissionDenied when the file
+/// exists and is read-only or no regular file, or when the change makes,
+/// replaces or removes a name in a read-only folder; kNone when it may go
+/// ahead.
+[[nodiscard]] DosError CheckChange(const std::string& host_path, FileChange change);
+
 /// Deletes every file that matches `dos_pattern` (wildcards "*" and "?" in
 /// its last component, case-blind). kFileNotFound when nothing matches,
 /// kPermissionDenied for a read-only file.

@@ -19,6 +19,8 @@ constexpr char UpperDos(char c) { return c >= 'a' && c <= 'z' ? static_cast<char
 
 /// `text` with a to z upper-cased.
 std::string UpperDos(std::string_view text);
+/// `text` with A to Z lower-cased (a host name for a DOS one).
+std::string LowerDos(std::string_view text);
 
 /// True when `a` and `b` are equal once upper-cased.
 bool EqualsCaseBlind(std::string_view a, std::string_view b);

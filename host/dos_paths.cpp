@@ -73,17 +73,6 @@ std::string JoinHost(const std::string& folder, const std::vector<std::string>& 
   return path;
 }
 
-std::string JoinDos(int drive, const std::vector<std::string>& parts) {
-  std::string path;
-  path += static_cast<char>('A' + drive);
-  path += ":\\";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) path += '\\';
-    path += parts[i];
-  }
-  return path;
-}
-
 bool IsMapped(int drive) {
   return drive >= 0 && drive < kDriveCount && !g_drives.drives[drive].folder.empty();
 }
@@ -235,6 +224,18 @@ std::string LexicalPath(std::string_view path) {
 
 }  // namespace
 
+std::string JoinDos(int drive, const std::vector<std::string>& parts) {
+  std::string path;
+  path += static_cast<char>('A' + drive);
+  path += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) path += '\\';
+    path += parts[i];
+  }
+  return path;
+}
+
+
 std::shared_ptr<const FolderNames> SharedNamesOfFolder(const std::string& host_folder) {
   struct stat st;
   if (::stat(host_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
@@ -328,6 +329,10 @@ std::string CurrentDirectory(int drive) {
   return path;
 }
 
+std::string CurrentDosPath(int drive) {
+  return IsMapped(drive) ? JoinDos(drive, g_drives.drives[drive].dos_parts) : std::string();
+}
+
 DosError ChangeDirectory(std::string_view dos_path) {
   Walk walk;
   DosError error = WalkDosPath(dos_path, &walk);
@@ -369,14 +374,24 @@ DosError HostToDosPath(std::string_view host_path, std::string* dos_path) {
 }
 
 
+NameAndFolder SplitAtName(std::string_view path) {
+  size_t cut = path.find_last_of("\\/");
+  if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;
+  if (cut == std::string_view::npos) return {std::string_view(), path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+std::string FolderToList(std::string_view folder) {
+  if (folder.empty()) return ".";
+  if (folder.back() == ':') return std::string(folder) + ".";
+  if (folder.size() > 1 && IsSeparator(folder.back()) && folder[folder.size() - 2] != ':')
+    return std::string(folder.substr(0, folder.size() - 1));
+  return std::string(folder);
+}
+
 SplitDosPath SplitLastComponent(std::string_view dos_path) {
-  size_t drive_length = dos_path.size() >= 2 && dos_path[1] == ':' ? 2 : 0;
-  size_t sep = dos_path.find_last_of("\\/");
-  if (sep == dos_path.npos || sep < drive_length)
-    return {std::string(dos_path.substr(0, drive_length)) + ".",
-            std::string(dos_path.substr(drive_length))};
-  return {std::string(dos_path.substr(0, sep == drive_length ? sep + 1 : sep)),
-          std::string(dos_path.substr(sep + 1))};
+  NameAndFolder split = SplitAtName(dos_path);
+  return {FolderToList(split.folder), std::string(split.name)};
 }
 
 std::string HostFolderOf(const std::string& host_path) {

@@ -39,6 +39,11 @@ void SelectDriveNumber(int drive);
 /// The current directory of `drive` (0 = A): the DOS path without drive and
 /// without leading "\", "" for the root ("TOOLS\SUB").
 std::string CurrentDirectory(int drive);
+/// The current directory of `drive` (0 = A) as a whole DOS path: "C:\\TOOLS",
+/// "C:\\" for the root.
+std::string CurrentDosPath(int drive);
+/// A DOS path of a drive (0 = A) and its components: "C:\\TOOLS\\SUB".
+std::string JoinDos(int drive, const std::vector<std::string>& parts);
 /// Changes the current directory of the drive that `dos_path` names, or of
 /// the current drive. kPathNotFound when it does not exist or is not a folder.
 [[nodiscard]] DosError ChangeDirectory(std::string_view dos_path);
@@ -64,8 +69,22 @@ struct ResolvedPath {
 /// by its DOS name. kPathNotFound when no drive holds it or it does not exist.
 [[nodiscard]] DosError HostToDosPath(std::string_view host_path, std::string* dos_path);
 
-/// A DOS path split at its last separator: the folder's DOS path and the
-/// last component ("C:*.BAK" is "C:." and "*.BAK"; "C:\\X" is "C:\\" and "X").
+/// A DOS path split after its last separator ("\\" or "/") or its drive
+/// colon: the folder part as written, with that separator ("SUB\\", "C:",
+/// "\\", "" for none), and the last name ("*.TXT").
+struct NameAndFolder {
+  std::string_view folder;
+  std::string_view name;
+};
+NameAndFolder SplitAtName(std::string_view path);
+
+/// The folder to list for a folder part of SplitAtName: "" is ".", "C:" is
+/// "C:.", "SUB\\" is "SUB", "\\" and "C:\\" stay.
+std::string FolderToList(std::string_view folder);
+
+/// A DOS path split at its last separator: the folder's DOS path
+/// (FolderToList) and the last component ("C:*.BAK" is "C:." and "*.BAK";
+/// "C:\\X" is "C:\\" and "X").
 struct SplitDosPath {
   std::string folder;
   std::string name;

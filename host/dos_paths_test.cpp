@@ -34,6 +34,31 @@ class DrivesTest : public ::testing::Test {
   TempDrive drive_;
 };
 
+// A path split at its last separator, either kind, or after its drive
+// colon: the folder as written and as it is listed, and the name.
+TEST(DosPathSplit, AtTheLastSeparatorOrDriveColon) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* listed;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{{"X.TXT", "", ".", "X.TXT"},
+                                         {"C:*.BAK", "C:", "C:.", "*.BAK"},
+                                         {"C:\\X", "C:\\", "C:\\", "X"},
+                                         {"\\X", "\\", "\\", "X"},
+                                         {"A\\B\\", "A\\B\\", "A\\B", ""},
+                                         {"SUB/X.TXT", "SUB/", "SUB", "X.TXT"},
+                                         {"C:/SUB\\*.*", "C:/SUB\\", "C:/SUB", "*.*"}}) {
+    NameAndFolder split = SplitAtName(c.path);
+    EXPECT_EQ(split.folder, c.folder) << c.path;
+    EXPECT_EQ(split.name, c.name) << c.path;
+    SplitDosPath last = SplitLastComponent(c.path);
+    EXPECT_EQ(last.folder, c.listed) << c.path;
+    EXPECT_EQ(last.name, c.name) << c.path;
+  }
+}
+
 TEST_F(DrivesTest, ResolvesDosPathsToHostNames) {
   StartOnD();
   EXPECT_EQ(CurrentDrive(), kDriveD);

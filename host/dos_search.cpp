@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/dos_files.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 
@@ -86,7 +87,7 @@ bool DescribeEntry(const struct stat& st, std::string_view host_name, DosDirEntr
     entry->size = 0;
   } else if (S_ISREG(st.st_mode)) {
     entry->attr = kAttrArchive;
-    if ((st.st_mode & S_IWUSR) == 0) entry->attr |= kAttrReadOnly;
+    if (IsReadOnly(st)) entry->attr |= kAttrReadOnly;
     entry->size = st.st_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   } else {
     return false;
@@ -110,8 +111,16 @@ bool DosOrder(const FolderNames& names, uint32_t a, uint32_t b) {
   return std::memcmp(names.dos[a].text, names.dos[b].text, kDosNameMax) < 0;
 }
 
-// The entries of a host folder as DOS sees them, ascending by DOS name.
-DosError ListHostFolder(const std::string& host_folder, std::vector<DosDirEntry>* out) {
+// Whether the folder listing's type of entry `i` is all that a listing by
+// name needs: a file or a folder, which is what a lookup would find.
+bool TypeIsKnown(const FolderNames& names, size_t i) {
+  return names.hosts[i].type == DT_REG || names.hosts[i].type == DT_DIR;
+}
+
+// The entries of a host folder as DOS sees them, ascending by DOS name; with
+// `names_only`, as ListDosNames gives them.
+DosError ListHostFolder(const std::string& host_folder, bool names_only,
+                        std::vector<DosDirEntry>* out) {
   out->clear();
   std::shared_ptr<const FolderNames> names = SharedNamesOfFolder(host_folder);
   if (names == nullptr) return DosError::kPathNotFound;
@@ -124,9 +133,15 @@ DosError ListHostFolder(const std::string& host_folder, std::vector<DosDirEntry>
   for (uint32_t i : order) {
     struct stat st;
     DosDirEntry entry;
-    if (!StatEntry(folder, host_folder, *names, i, &st) ||
-        !DescribeEntry(st, names->HostName(i), &entry))
+    if (names_only && TypeIsKnown(*names, i)) {
+      entry.attr = names->hosts[i].type == DT_DIR ? kAttrDirectory : 0;
+      if (names->HostName(i)[0] == '.') entry.attr |= kAttrHidden;
+    } else if (!StatEntry(folder, host_folder, *names, i, &st) ||
+               !DescribeEntry(st, names->HostName(i), &entry)) {
       continue;
+    } else if (names_only) {
+      entry = DosDirEntry{{}, {}, static_cast<uint8_t>(entry.attr & (kAttrDirectory | kAttrHidden))};
+    }
     entry.dos_name = names->DosNameAt(i);
     entry.host_name = names->HostName(i);
     out->push_back(std::move(entry));
@@ -220,14 +235,26 @@ uint8_t* CurrentArea() {
 
 }  // namespace
 
-DosError ListDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>* out) {
+namespace {
+
+DosError ListFolder(std::string_view dos_dir, bool names_only, std::vector<DosDirEntry>* out) {
   out->clear();
   ResolvedPath folder;
   DosError error = ResolveDosPath(dos_dir, &folder);
   if (error == DosError::kBadFileName) return DosError::kPathNotFound;
   if (error != DosError::kNone) return error;
   if (!folder.exists) return DosError::kPathNotFound;
-  return ListHostFolder(folder.host_path, out);
+  return ListHostFolder(folder.host_path, names_only, out);
+}
+
+}  // namespace
+
+DosError ListDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>* out) {
+  return ListFolder(dos_dir, false, out);
+}
+
+DosError ListDosNames(std::string_view dos_dir, std::vector<DosDirEntry>* out) {
+  return ListFolder(dos_dir, true, out);
 }
 
 void EndDirectorySearch() {

@@ -32,6 +32,12 @@ struct DosDirEntry {
 /// host names starting with "." get kAttrHidden; sockets, pipes and devices
 /// are left out. A file whose owner-write bit is clear is kAttrReadOnly.
 [[nodiscard]] DosError ListDosDirectory(std::string_view dos_dir, std::vector<DosDirEntry>* out);
+/// The same entries by name only, for a caller that shows no more (DIR /B,
+/// FOR): each has its names and the kAttrDirectory and kAttrHidden bits,
+/// nothing else. An entry the folder listing gives as a file or a folder is
+/// not looked up; only links and entries of unknown type are, to leave out
+/// what ListDosDirectory leaves out.
+[[nodiscard]] DosError ListDosNames(std::string_view dos_dir, std::vector<DosDirEntry>* out);
 
 /// The find data block, laid out as DOS fills it: 21 bytes of search state,
 /// then the entry: its attribute, packed time and date (16 bits each), size

@@ -60,6 +60,19 @@ TEST_F(DosSearchTest, ListingShowsWhatDosCanHold) {
     EXPECT_EQ(entries[i].size, want[i].size);
   }
   EXPECT_EQ(ListDosDirectory("D:\\NOPE", &entries), DosError::kPathNotFound);
+
+  // By name only: the same entries (the links looked up, the dangling one
+  // and the pipe left out), with only their folder and hidden bits.
+  std::vector<DosDirEntry> names;
+  ASSERT_EQ(ListDosNames("D:\\LIST", &names), DosError::kNone);
+  ASSERT_EQ(names.size(), std::size(want));
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(want[i].dos);
+    EXPECT_EQ(names[i].dos_name, want[i].dos);
+    EXPECT_EQ(names[i].host_name, entries[i].host_name);
+    EXPECT_EQ(names[i].attr, want[i].attr & (kAttrDirectory | kAttrHidden));
+  }
+  EXPECT_EQ(ListDosNames("D:\\NOPE", &names), DosError::kPathNotFound);
 }
 
 uint32_t LittleEndian(const uint8_t* at, int bytes) {

@@ -12,6 +12,7 @@
 
 #include "host/dos_channels.h"
 #include "host/dos_names.h"
+#include "host/replace_file.h"
 
 extern char** environ;
 
@@ -97,9 +98,11 @@ void ClearEndNotices() { g_process.end_notices.clear(); }
 
 namespace {
 
-// What every way out does first: pending writes out, the terminal back.
+// What every way out does first: pending writes out, no scratch file left
+// behind, the terminal back.
 void BeforeTheEnd() {
   CloseAllChannels();
+  RemoveOwnScratchFiles();
   RunExitHook();
   std::fflush(stdout);
 }

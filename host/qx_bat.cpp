@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "host/dos_paths.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -18,25 +19,14 @@ constexpr std::string_view kEchoOff = "@ECHO OFF";
 
 DosError LastError() { return DosErrorFromErrno(errno); }
 
-DosError WriteWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return LastError();
-    if (n == 0) return DosError::kDiskFull;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return DosError::kNone;
-}
-
 // Reads up to `limit` bytes of the host file from its start.
 DosError ReadHead(const std::string& host_path, size_t limit, std::string* head) {
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LastError();
-  head->assign(limit, '\0');
-  size_t got = 0;
-  while (got < limit) {
-    ssize_t n = ::read(fd, head->data() + got, limit - got);
+  head->clear();
+  char buffer[16 * 1024];
+  while (head->size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - head->size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int read_errno = errno;
@@ -44,65 +34,10 @@ DosError ReadHead(const std::string& host_path, size_t limit, std::string* head)
       return DosErrorFromErrno(read_errno);
     }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    head->append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  head->resize(got);
   return DosError::kNone;
-}
-
-// Copies the bytes from `offset` on of the file `from` to `to_fd`.
-DosError CopyTail(const std::string& from, off_t offset, int to_fd) {
-  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  DosError error = DosError::kNone;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = LastError();
-    if (n <= 0) break;
-    error = WriteWhole(to_fd, std::string_view(buffer, static_cast<size_t>(n)));
-    if (error != DosError::kNone) break;
-    offset += n;
-  }
-  ::close(fd);
-  return error;
-}
-
-// Makes a new file of a name no one else has in `folder` (".qx-bat-PID-N",
-// hidden from DOS listings as every dot-name is): two menus writing at once
-// each get their own, and no file already there is touched.
-int CreateTemp(const std::string& folder, std::string* temp) {
-  for (int attempt = 0;; ++attempt) {
-    *temp = folder + "/.qx-bat-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
-  }
-}
-
-// The new contents go to a new file beside `target`, then replace it.
-DosError WriteBeside(const std::string& target, const std::string& folder, std::string_view form,
-                     const struct stat* old) {
-  std::string temp;
-  int fd = CreateTemp(folder, &temp);
-  if (fd < 0) return LastError();
-  DosError error = DosError::kNone;
-  if (old != nullptr) {
-    // The file keeps its mode, and its owner where the host lets us.
-    if (::fchmod(fd, old->st_mode & 07777) != 0) error = LastError();
-    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
-      (void)!::fchown(fd, old->st_uid, old->st_gid);
-  }
-  if (error == DosError::kNone) error = WriteWhole(fd, form);
-  if (error == DosError::kNone && old != nullptr && old->st_size > static_cast<off_t>(kQxBatSize))
-    error = CopyTail(target, static_cast<off_t>(kQxBatSize), fd);
-  if (error == DosError::kNone && ::fsync(fd) != 0) error = LastError();
-  if (::close(fd) != 0 && error == DosError::kNone) error = LastError();
-  if (error == DosError::kNone && ::rename(temp.c_str(), target.c_str()) != 0)
-    error = LastError();
-  if (error != DosError::kNone) ::unlink(temp.c_str());
-  return error;
 }
 
 }  // namespace
@@ -151,30 +86,36 @@ bool IsMenuQxBat(std::string_view bytes) {
          text.substr(text.size() - kQxBatMenuCommand.size()) == kQxBatMenuCommand;
 }
 
-DosError WriteQxBat(std::string_view home_dir, std::string_view form) {
+DosError WriteQxBat(std::string_view home_dir, std::string_view form, std::string* refused) {
+  if (refused != nullptr) refused->clear();
   if (form.size() != kQxBatSize) return DosError::kBadRecordNumber;
+  const std::string dos_name = std::string(home_dir) + "QX.BAT";
   ResolvedPath path;
-  DosError error = ResolveDosPath(std::string(home_dir) + "QX.BAT", &path);
+  DosError error = ResolveDosPath(dos_name, &path);
   if (error != DosError::kNone) return error;
 
-  // A QX.BAT that is a link is written where it leads, and stays a link.
-  std::string target = path.host_path;
-  struct stat old {};
-  bool existed = path.exists && ::stat(target.c_str(), &old) == 0;
-  if (existed) {
-    if (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0) return DosError::kPermissionDenied;
-    char real[PATH_MAX];
-    if (::realpath(target.c_str(), real) == nullptr) return LastError();
-    target = real;
+  // The records are replaced; whatever follows them in a longer file stays.
+  std::string bytes(form);
+  if (path.exists) {
+    std::string old;
+    error = ReadHead(path.host_path, SIZE_MAX, &old);
+    if (error != DosError::kNone) {
+      if (refused != nullptr) *refused = dos_name;
+      return error;
+    }
+    if (old.size() > kQxBatSize) bytes += old.substr(kQxBatSize);
   }
-  size_t slash = target.find_last_of('/');
-  std::string folder = slash == 0 ? "/" : target.substr(0, slash);
-  struct stat folder_info {};
-  if (::stat(folder.c_str(), &folder_info) != 0) return DosError::kPathNotFound;
-  // The owner-write bit decides, for root too, as it does for every DOS file.
-  if ((folder_info.st_mode & S_IWUSR) == 0) return DosError::kPermissionDenied;
-
-  return WriteBeside(target, folder, form, existed ? &old : nullptr);
+  ReplaceRefusal refusal;
+  error = ReplaceFile(path.host_path, bytes, "bat", &refusal);
+  if (refused != nullptr && !refusal.host_path.empty()) {
+    // Named as the user knows it: the home's DOS path, or the host path of
+    // the file a link leads to.
+    const std::string& host = refusal.host_path;
+    size_t slash = path.host_path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.host_path.substr(0, slash);
+    *refused = host == path.host_path ? dos_name : host == folder ? std::string(home_dir) : host;
+  }
+  return error;
 }
 
 DosError PrepareQxBat(std::string_view home_dir, QxBatPrepared* what) {

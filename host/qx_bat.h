@@ -58,14 +58,19 @@ std::string QxBatLaunchForm(std::string_view home_dir, std::string_view call_lin
 bool IsMenuQxBat(std::string_view bytes);
 
 /// Writes `form` (kQxBatSize bytes) as the first 25 records of QX.BAT in
-/// `home_dir`, creating the file when it is missing. The new file is written
-/// beside the old one and renamed over it, so after any failure QX.BAT is
-/// byte for byte what it was (and a file that was missing stays missing);
-/// the interpreter opens the file by name for every line, so it reads on in
-/// the new one. Bytes from kQxBatSize on of a longer file and its mode are
-/// kept. Errors: kPathNotFound (no such home), kPermissionDenied (QX.BAT or
-/// its folder read-only: owner-write bit clear), kDiskFull, ...
-[[nodiscard]] DosError WriteQxBat(std::string_view home_dir, std::string_view form);
+/// `home_dir`, creating the file when it is missing, by ReplaceFile
+/// (host/replace_file.h): written beside and renamed over it, so after any
+/// failure or kill QX.BAT is byte for byte what it was (and a file that was
+/// missing stays missing); the interpreter opens the file by name for every
+/// line, so it reads on in the new one. Bytes from kQxBatSize on of a longer
+/// file, its host name, mode and links are kept: a QX.BAT with other hard
+/// links, or in a home folder that takes no new file, is written in place.
+/// Errors: kPathNotFound (no such home), kPermissionDenied (QX.BAT, or the
+/// folder for a new one, read-only: owner-write bit clear), kDiskFull, ...;
+/// `refused`, when given, names what refused: "HOME\QX.BAT", the home
+/// folder, or the host path of the file a link leads to.
+[[nodiscard]] DosError WriteQxBat(std::string_view home_dir, std::string_view form,
+                                  std::string* refused = nullptr);
 
 /// What PrepareQxBat did.
 enum class QxBatPrepared { kKept, kCreated, kRewritten };

@@ -140,8 +140,19 @@ TEST_F(QxBatFile, WriteKeepsTheTailAndTheMode) {
   EXPECT_FALSE(Exists("HOME/QX.BAT"));
   EXPECT_EQ(Names("HOME"), ".keep qx.bat");
 
-  // A link is written through and stays a link.
+  // One of two hard links: written in place, so both names hold the new
+  // records and stay one file.
   std::filesystem::remove(dir_.path() / "HOME/qx.bat");
+  dir_.Write("HOME/QX.BAT", old);
+  std::filesystem::create_hard_link(dir_.path() / "HOME/QX.BAT", dir_.path() / "HOME/SAVED.BAT");
+  ASSERT_EQ(WriteQxBat("C:\\HOME\\", form_), DosError::kNone);
+  EXPECT_EQ(dir_.Read("HOME/SAVED.BAT"), form_ + old.substr(2000));
+  EXPECT_EQ(std::filesystem::hard_link_count(dir_.path() / "HOME/QX.BAT"), 2u);
+  EXPECT_EQ(Names("HOME"), ".keep QX.BAT SAVED.BAT");
+  std::filesystem::remove(dir_.path() / "HOME/SAVED.BAT");
+
+  // A link is written through and stays a link.
+  std::filesystem::remove(dir_.path() / "HOME/QX.BAT");
   dir_.Write("ELSEWHERE/MINE.BAT", "old");
   std::filesystem::create_symlink(dir_.path() / "ELSEWHERE/MINE.BAT", dir_.path() / "HOME/QX.BAT");
   ASSERT_EQ(WriteQxBat("C:\\HOME\\", form_), DosError::kNone);
@@ -158,12 +169,16 @@ TEST_F(QxBatFile, AFailedWriteLeavesTheFileAsItWas) {
     mode_t folder_mode;     // the home folder's
     rlim_t size_limit;      // 0: none
     DosError error;
+    const char* refused;    // what the message names
   } cases[] = {
-      {"read-only file", true, 0444, 0755, 0, DosError::kPermissionDenied},
-      {"read-only folder", true, 0644, 0555, 0, DosError::kPermissionDenied},
-      {"read-only folder, no file", false, 0644, 0555, 0, DosError::kPermissionDenied},
-      {"full disk part-way", true, 0644, 0755, 1024, DosError::kDiskFull},
-      {"full disk, no file", false, 0644, 0755, 1024, DosError::kDiskFull},
+      {"read-only file", true, 0444, 0755, 0, DosError::kPermissionDenied, "C:\\HOME\\QX.BAT"},
+      // The folder takes no file beside: the records are written in place.
+      {"read-only folder", true, 0644, 0555, 0, DosError::kNone, ""},
+      {"read-only folder, no file", false, 0644, 0555, 0, DosError::kPermissionDenied,
+       "C:\\HOME\\"},
+      {"full disk part-way", true, 0644, 0755, 1024, DosError::kDiskFull, "C:\\HOME\\QX.BAT"},
+      {"full disk, no file", false, 0644, 0755, 1024, DosError::kDiskFull, "C:\\HOME\\QX.BAT"},
+      {"full disk in place", true, 0644, 0555, 1024, DosError::kDiskFull, "C:\\HOME\\QX.BAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,16 +190,18 @@ TEST_F(QxBatFile, AFailedWriteLeavesTheFileAsItWas) {
     }
     ::chmod(Host("HOME").c_str(), c.folder_mode);
     DosError error;
+    std::string refused;
     if (c.size_limit != 0) {
       FileSizeLimit limit(c.size_limit);
-      error = WriteQxBat("C:\\HOME\\", form_);
+      error = WriteQxBat("C:\\HOME\\", form_, &refused);
     } else {
-      error = WriteQxBat("C:\\HOME\\", form_);
+      error = WriteQxBat("C:\\HOME\\", form_, &refused);
     }
     EXPECT_EQ(error, c.error);
+    EXPECT_EQ(refused, c.refused);
     EXPECT_EQ(Exists("HOME/QX.BAT"), c.exists);
     if (c.exists) {
-      EXPECT_EQ(dir_.Read("HOME/QX.BAT"), old);
+      EXPECT_EQ(dir_.Read("HOME/QX.BAT"), error == DosError::kNone ? form_ + "tail" : old);
     }
     EXPECT_EQ(Names("HOME"), c.exists ? ".keep QX.BAT" : ".keep");
   }

@@ -59,7 +59,7 @@ bool PromptForParams(const std::string& prompt_text, const std::string& command,
       if (!params->empty()) params->pop_back();
     } else if (key == kKeyEnter) {
       return true;
-    } else if (key == kKeyEsc) {
+    } else if (key == kKeyEsc || key == kKeyCtrlC) {
       return false;
     } else if (key >= 32 && key <= 127) {
       std::string longer = *params + static_cast<char>(key);
@@ -101,7 +101,10 @@ void LaunchProgram(std::string_view Mode) {
   if (!quiet) {
     // The cell's blanks only separate the name from the parameters, so a
     // line that has room for the name runs even when some of them are cut.
-    const std::string command = "CALL " + Menu.ProgramDir + cell;
+    // A "%" of the folder's DOS path or of the name is doubled, as typed
+    // parameters are, so the interpreter gives it back instead of taking it
+    // for a batch argument ("C:\ODD%NA~1\" would lose "%NA~1\...").
+    const std::string command = "CALL " + QxBatParameters(Menu.ProgramDir + cell);
     const std::string name_line = command.substr(0, command.find_last_not_of(' ') + 1);
     if (name_line.size() > kQxBatRecordText) {
       ShowRefusal("Cannot run: the command line is over " + std::to_string(kQxBatRecordText) +
@@ -115,10 +118,14 @@ void LaunchProgram(std::string_view Mode) {
     form = QxBatLaunchForm(Menu.HomeDir, command + QxBatParameters(params));
   }
 
-  DosError error = WriteQxBat(Menu.HomeDir, form);
+  // The message names what refused: QX.BAT, or the home folder when it
+  // takes no new QX.BAT.
+  std::string refused;
+  DosError error = WriteQxBat(Menu.HomeDir, form, &refused);
   if (error != DosError::kNone) {
-    if (quiet) ExitWithError(error, batch_path);
-    ShowRefusal("Cannot write QX.BAT: " + DosErrorMessage(error, batch_path));
+    const std::string& named = refused.empty() ? batch_path : refused;
+    if (quiet) ExitWithError(error, named);
+    ShowRefusal("Cannot write QX.BAT: " + DosErrorMessage(error, named));
     return;
   }
   EndProcess(0);

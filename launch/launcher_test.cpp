@@ -70,17 +70,23 @@ TEST_F(LauncherTest, ALongerFileKeepsEverythingFromByte2000) {
   EXPECT_EQ(Batch(), QuietForm() + old.substr(2000));
 }
 
+// Esc, or Ctrl-C, at the prompt.
 TEST_F(LauncherTest, EscAtThePromptLeavesTheFileUntouched) {
   dir_.Write("HOME/QX.BAT", "old contents");
   auto file = (dir_.path() / "HOME/QX.BAT").string();
-  struct timeval old_times[2] = {{1000000, 0}, {1000000, 0}};
-  ASSERT_EQ(utimes(file.c_str(), old_times), 0);
-  keys_.Type("abc\x1b");
-  LaunchProgram(" ");
-  struct stat st {};
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtime, 1000000);
-  EXPECT_EQ(Batch(), "old contents");
+  for (const char* keys : {"abc\x1b", "abc\x03"}) {
+    SCOPED_TRACE(keys[3] == 3 ? "Ctrl-C" : "Esc");
+    struct timeval old_times[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimes(file.c_str(), old_times), 0);
+    keys_.keys.clear();
+    keys_.Type(keys);
+    LaunchProgram(" ");
+    EXPECT_TRUE(keys_.keys.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000);
+    EXPECT_EQ(Batch(), "old contents");
+  }
 }
 
 TEST_F(LauncherTest, EnterOnAFillerOrAnEmptyCellRingsAndReturnsWithoutPrompting) {
@@ -195,6 +201,42 @@ TEST_F(LauncherTest, LongProgramDirectoriesAtTheEdgeOfTheLine) {
     keys_.Type(c.typed + "\r");
     EXPECT_EXIT(LaunchProgram(" "), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(Batch(), LaunchForm("CALL " + Menu.ProgramDir + c.cell + c.params));
+  }
+}
+
+// A "%" in the folder's DOS path (or the name) is doubled in record 3, so
+// the interpreter runs the program there; the doubled line must fit.
+TEST_F(LauncherTest, APercentInTheFolderIsDoubled) {
+  struct Case {
+    const char* name;
+    std::string dir;
+    std::string cell;
+    std::string line3;  // "" when refused
+  } cases[] = {
+      {"one in the alias", "C:\\ODD%NA~1\\", "LIST      ", "CALL C:\\ODD%%NA~1\\LIST      "},
+      {"in the name too", "C:\\A%B\\", "50%OFF    ", "CALL C:\\A%%B\\50%%OFF    "},
+      // 65 characters and a name of 8 fit exactly; a "%" makes it one over.
+      {"doubled, one over", "C:\\%" + std::string(60, 'D') + "\\", "ABCDEFGH  ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.path() / "HOME/QX.BAT");
+    TheConsole() = ConsoleModel();
+    Menu.ProgramDir = c.dir;
+    Menu.Grid[0][0] = c.cell;
+    keys_.keys.clear();
+    if (c.line3.empty()) {
+      keys_.Type(" ");
+      LaunchProgram(" ");
+      EXPECT_EQ(TheConsole().RowText(25).rfind(
+                    "Cannot run: the command line is over 78 characters: CALL C:\\%%DDD", 0),
+                0u);
+      EXPECT_FALSE(BatchExists());
+      continue;
+    }
+    keys_.Type("\r");
+    EXPECT_EXIT(LaunchProgram(" "), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Batch(), LaunchForm(c.line3));
   }
 }
 

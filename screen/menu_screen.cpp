@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/menu_state.h"
+#include "docs/doc_format.h"
 #include "docs/loader.h"
 #include "host/console.h"
 #include "host/cp437.h"
@@ -35,12 +36,12 @@ constexpr char kStatusLine[] =
 // then the row is cut or padded with blanks to column 80. A bell byte is
 // kept, so the console sounds it, but takes no column, as the console writes
 // no cell for it. Drawing the whole width every time means nothing of the
-// page shown before survives, whatever the line holds. A line written in
-// UTF-8 is laid out by its characters, each a cell of code page 437; any
-// other line by its bytes.
-std::string DocRow(const Text& text) {
+// page shown before survives, whatever the line holds. A line of a text
+// written in UTF-8 (`utf8`) is laid out by its characters, each a cell of
+// code page 437; any other line by its bytes.
+std::string DocRow(const Text& text, bool utf8) {
   std::string decoded;
-  const Text& line = Utf8ToCp437(text, &decoded) ? decoded : text;
+  const Text& line = utf8 && Utf8ToCp437(text, &decoded) ? decoded : text;
   std::string row;
   row.reserve(kScreenCols + kTabWidth);
   int col = 0;  // the columns the row covers so far
@@ -107,6 +108,8 @@ void ShowHelpPage() {
   // The first line's index is a 16-bit product, as the page bound of the key
   // loop is reckoned.
   auto i = static_cast<int16_t>(Menu.PageLines * Menu.HelpPage);
+  // The program's text is UTF-8 or code page 437 as a whole.
+  const bool utf8 = DocTextIsUtf8();
   for (int y = Menu.LastRow + 3; y <= kLastDocRow; ++y) {
     MoveCursor(y, 1);
     if (i < 0 || i >= kShownDocLines) {
@@ -114,7 +117,7 @@ void ShowHelpPage() {
       WriteText(std::string(kScreenCols, ' '));
       continue;
     }
-    WriteText(DocRow(Menu.DocLines[i]));
+    WriteText(DocRow(Menu.DocLines[i], utf8));
     ++i;
   }
   MoveCursor(1, 1);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/menu_state.h"
+#include "docs/doc_format.h"
 #include "host/console.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -76,14 +78,8 @@ void Smudge(int first, int last, char ch) {
   }
 }
 
-class MenuScreenTest : public ::testing::Test {
+class MenuScreenTest : public MenuFixture {
  protected:
-  void SetUp() override {
-    ResetMenuState();
-    SetConsoleBackend(nullptr);
-    SetColours(7, 0);
-    ClearScreen();
-  }
   const ConsoleModel& screen() { return TheConsole(); }
 };
 
@@ -252,12 +248,45 @@ TEST_F(MenuScreenTest, DocumentationRowCoversEightyColumns) {
     Smudge(3, 24, '@');  // the page shown before
     SetColours(0, 7);
     Menu.DocLines[0] = c.line;
+    DocLinesChanged();
     ShowHelpPage();
     std::string expected = c.row;
     expected.resize(80, ' ');
     EXPECT_EQ(screen().RowText(3), expected);
     EXPECT_EQ(screen().RowColours(3), kReverseRow);
     EXPECT_EQ(screen().RowText(4), kBlankRow);
+  }
+}
+
+// A program's text is UTF-8 or code page 437 as a whole: a code page 437
+// line that happens to be valid UTF-8 keeps its bytes when another line of
+// the text is not UTF-8, and UTF-8 lines are decoded when every line is.
+TEST_F(MenuScreenTest, ATextIsDrawnInOneEncoding) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"box drawing in code page 437",
+       {"\xC9\xCD\xCD\xBB", "\xC9\xBB \xC8\xBC", "\xC3\xB4", "total \xC4\xBF"},
+       {"\xC9\xCD\xCD\xBB", "\xC9\xBB \xC8\xBC", "\xC3\xB4", "total \xC4\xBF"}},
+      {"one code page 437 byte far below", {"\xC3\xB4", "x", "\xB3"}, {"\xC3\xB4", "x", "\xB3"}},
+      {"UTF-8 throughout", {"Caf\xC3\xA9", "plain", "\xE2\x94\x80\xE2\x94\x90"},
+       {"Caf\x82", "plain", "\xC4\xBF"}},
+      {"ASCII", {"a", "b"}, {"a", "b"}},
+  };
+  Menu.PageLines = 22;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Text& line : Menu.DocLines) line.clear();
+    for (size_t k = 0; k < c.lines.size(); ++k) Menu.DocLines[k] = c.lines[k];
+    DocLinesChanged();
+    ShowHelpPage();
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+      std::string expected = c.rows[k];
+      expected.resize(80, ' ');
+      EXPECT_EQ(screen().RowText(3 + static_cast<int>(k)), expected) << "line " << k;
+    }
   }
 }
 

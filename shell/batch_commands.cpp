@@ -45,6 +45,31 @@ bool Exists(std::string_view path) {
   return FindMatching(path, false, &found) == DosError::kNone && !found.empty();
 }
 
+// FOR's set as its items: words apart at blanks, commas, semicolons and
+// "=", each with wildcards replaced by the files it matches, in DOS order.
+std::vector<std::string> ForItems(std::string_view set) {
+  std::vector<std::string> items;
+  for (size_t at = 0; at < set.size();) {
+    while (at < set.size() && std::string_view(" \t,;=").find(set[at]) != std::string_view::npos)
+      ++at;
+    size_t end = at;
+    while (end < set.size() && std::string_view(" \t,;=").find(set[end]) == std::string_view::npos)
+      ++end;
+    if (end == at) break;
+    std::string_view item = set.substr(at, end - at);
+    at = end;
+    if (!HasWildcards(SplitAtName(item).name)) {
+      items.emplace_back(item);
+      continue;
+    }
+    std::vector<DosDirEntry> found;
+    if (FindMatchingNames(item, false, &found) != DosError::kNone) continue;
+    for (const DosDirEntry& entry : found)
+      items.push_back(std::string(SplitAtName(item).folder) + entry.dos_name);
+  }
+  return items;
+}
+
 }  // namespace
 
 void RunEcho(BatchSession& session, const CommandWord& command) {
@@ -76,7 +101,6 @@ void RunPause(BatchSession& session, const CommandWord&) { session.Pause(); }
 void RunCls(BatchSession& session, const CommandWord&) { session.ClearScreen(); }
 
 void RunGoto(BatchSession& session, const CommandWord& command) {
-  if (!session.InBatch()) return;
   std::string_view tail = SkipBlanks(command.tail);
   if (!tail.empty() && tail.front() == ':') tail.remove_prefix(1);
   session.Goto(NextWord(&tail));
@@ -128,9 +152,7 @@ void RunIf(BatchSession& session, const CommandWord& command) {
   if (holds != negate) session.RunCommandLine(then, false);
 }
 
-void RunShift(BatchSession& session, const CommandWord&) {
-  if (session.InBatch()) session.Shift();
-}
+void RunShift(BatchSession& session, const CommandWord&) { session.Shift(); }
 
 void RunSet(BatchSession& session, const CommandWord& command) {
   std::string_view tail = SkipBlanks(command.tail);
@@ -144,7 +166,8 @@ void RunSet(BatchSession& session, const CommandWord& command) {
     session.Message(kSyntaxError);
     return;
   }
-  session.SetVariable(tail.substr(0, equals), tail.substr(equals + 1));
+  if (!session.SetVariable(tail.substr(0, equals), tail.substr(equals + 1)))
+    session.Message(kOutOfEnvironmentSpace);
 }
 
 void RunFor(BatchSession& session, const CommandWord& command) {
@@ -182,25 +205,7 @@ void RunFor(BatchSession& session, const CommandWord& command) {
     return;
   }
 
-  std::vector<std::string> items;
-  for (size_t at = 0; at < set.size();) {
-    while (at < set.size() && std::string_view(" \t,;=").find(set[at]) != std::string_view::npos)
-      ++at;
-    size_t end = at;
-    while (end < set.size() && std::string_view(" \t,;=").find(set[end]) == std::string_view::npos)
-      ++end;
-    if (end == at) break;
-    std::string_view item = set.substr(at, end - at);
-    at = end;
-    if (!HasWildcards(SplitAtName(item).name)) {
-      items.emplace_back(item);
-      continue;
-    }
-    std::vector<DosDirEntry> found;
-    if (FindMatching(item, false, &found) != DosError::kNone) continue;
-    for (const DosDirEntry& entry : found)
-      items.push_back(std::string(SplitAtName(item).folder) + entry.dos_name);
-  }
+  std::vector<std::string> items = ForItems(set);
   for (const std::string& item : items) {
     std::string line;
     for (size_t i = 0; i < body.size();) {

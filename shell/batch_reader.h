@@ -1,14 +1,19 @@
-// Reading a batch file one line at a time, the way DOS does it: for every line
-// the file is opened, positioned at the byte offset remembered after the line
-// before, read up to the end of one line and closed again. A batch file that
-// a program rewrites while it runs is therefore read on from the same byte
-// offset, whatever its new contents are. The interpreter sees lines only
-// through LineReader, so its tests can feed lines without any file.
+// Reading a batch file one line at a time, the way DOS does it: every line is
+// read from the byte offset remembered after the line before, in the file as
+// it is at that moment. A batch file that a program rewrites while it runs is
+// therefore read on from the same byte offset, whatever its new contents are.
+// The interpreter sees lines only through LineReader, so its tests can feed
+// lines without any file.
 #ifndef QX_SHELL_BATCH_READER_H
 #define QX_SHELL_BATCH_READER_H
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 /// What a read of one batch line gives.
 enum class ReadResult {
@@ -26,10 +31,31 @@ class LineReader {
   /// The next line read is the first one again (GOTO looks for its label
   /// from the top).
   virtual void Rewind() = 0;
+  /// GOTO: the next line read is the one after the first line, from the
+  /// top, that holds `label` (BatchLabel, compared without regard to case).
+  /// kLine when one does, kEnd when none does before the end, kMissing when
+  /// the file has gone.
+  virtual ReadResult GotoLabel(std::string_view label);
 };
 
-/// Reads a host file line by line at a remembered byte offset, re-opening it
-/// for every line.
+/// The label a batch line holds: the word right after a leading ':' (blanks
+/// before it allowed), without the colon, possibly empty; none when the line
+/// is not a label.
+std::optional<std::string_view> BatchLabel(std::string_view line);
+
+/// Reads a host file line by line at a remembered byte offset.
+///
+/// The file is kept open, and what was read of it is used again only while
+/// the path still names the same, unchanged file: before every line the
+/// path's status (device, inode, size, modification and change times to the
+/// nanosecond) is compared with the one the bytes were read under. A file
+/// changed within the last few seconds, whose times may not yet tell one
+/// write from the next, is read afresh for every line, as is any file on
+/// which the status differs; a file replaced under the same name is opened
+/// anew. GOTO looks its label up in an index of the file's labels, built by
+/// one pass and kept while the file is unchanged. Only the first 16 readers
+/// alive at once keep their files open; one beyond (CALLs nested deeper)
+/// opens its file for each line.
 ///
 /// A line ends at CR LF, at a lone LF (batch files written on the host) or at
 /// a lone CR; the offset moves past the line end. A Ctrl-Z (26) ends the file
@@ -38,16 +64,59 @@ class LineReader {
 class BatchFileReader : public LineReader {
  public:
   explicit BatchFileReader(std::string host_path, int64_t offset = 0);
+  ~BatchFileReader() override;
+  BatchFileReader(const BatchFileReader&) = delete;
+  BatchFileReader& operator=(const BatchFileReader&) = delete;
   ReadResult ReadNext(std::string* line) override;
   void Rewind() override { offset_ = 0; }
+  ReadResult GotoLabel(std::string_view label) override;
 
   /// The byte offset, counted from 0, at which the next line starts.
   int64_t offset() const { return offset_; }
   const std::string& host_path() const { return host_path_; }
 
+  /// How long ago a file must have last changed for what was read of it to
+  /// be used again while it is unchanged (3 s; public for its tests, which
+  /// trust a file at once to reach that road).
+  void set_settle_ns(int64_t ns) { settle_ns_ = ns; }
+
+ /// What tells one state of a file from another.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = -1;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    bool operator==(const Identity&) const = default;
+  };
+
  private:
+  // Brings the open file and the window in line with the path: false when
+  // the path names no file that can be read.
+  bool Refresh();
+  // The bytes of the file from `position` on, as far as the window holds
+  // them, reading them in first when it does not; empty at the end.
+  // `*failed` is set when the file cannot be read.
+  std::string_view BytesAt(int64_t position, bool* failed);
+  // One line from `*position`, by the rules above, moving it on.
+  ReadResult ParseLine(int64_t* position, std::string* line);
+  void Forget();
+
   std::string host_path_;
   int64_t offset_ = 0;
+  int64_t settle_ns_ = 3'000'000'000;
+  int fd_ = -1;
+  bool transient_ = false;  // fd_ is closed after each line (too many open)
+  Identity read_under_;  // the open file's status when its bytes were read
+  bool trusted_ = false;  // unchanged since long enough: the window holds
+  std::string window_;
+  int64_t window_start_ = -1;
+  bool bulk_ = false;  // a GOTO's pass: large reads even of a changing file
+  bool after_goto_ = false;  // the last call was a GOTO that found its label
+  // The labels (upper-cased) and the offset after each one's line, first
+  // occurrences only, while labels_built_.
+  std::unordered_map<std::string, int64_t> labels_;
+  bool labels_built_ = false;
 };
 
 #endif  // QX_SHELL_BATCH_READER_H

@@ -1,8 +1,14 @@
 // The batch line reader on real files: line ends, the end of the file, and
-// the offset it remembers between lines.
+// the offset it remembers between lines, and a file that changes between two
+// lines read as it is then, whether what was read of it before is kept or not.
 #include "shell/batch_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "tests/support/test_support.h"
 
@@ -56,8 +62,8 @@ TEST(ShellBatchReader, LineEnds) {
   }
 }
 
-// The file is opened for every line: what is read next is whatever the file
-// holds at the remembered offset now, shorter, longer or replaced.
+// What is read next is whatever the file holds at the remembered offset now,
+// shorter, longer or replaced.
 TEST(ShellBatchReader, ReadsTheFileAsItIsNowAtTheRememberedOffset) {
   TempDir dir;
   dir.Write("QX.BAT", "@ECHO OFF\r\nMENU\r\nOLD 3\r\n");
@@ -79,6 +85,211 @@ TEST(ShellBatchReader, ReadsTheFileAsItIsNowAtTheRememberedOffset) {
 
   std::filesystem::remove(dir.path() / "QX.BAT");
   EXPECT_EQ(reader.ReadNext(&line), ReadResult::kMissing);
+}
+
+// The two roads a line is read on: a file changed a moment ago is read
+// afresh for every line; a settled one from what was read of it while it is
+// unchanged. The settled road is reached at once by trusting any file whose
+// times the clock has passed.
+enum class Road { kFresh, kSettled };
+
+struct RoadCase {
+  const char* name;
+  Road road;
+};
+const RoadCase kRoads[] = {{"Fresh", Road::kFresh}, {"Settled", Road::kSettled}};
+
+int64_t ChangedNs(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+// Waits until a file written now gets a later change time than `path` has,
+// so that a change made next is told from the state already read (the file
+// system's clock moves in steps of a few milliseconds).
+void WaitForTheClockToPass(const TempDir& dir, const std::filesystem::path& path) {
+  int64_t before = ChangedNs(path);
+  for (int i = 0; i < 100000 && ChangedNs(dir.path() / "PROBE") <= before; ++i)
+    dir.Write("PROBE", "x");
+}
+
+std::string BatchPath(const TempDir& dir) { return (dir.path() / "QX.BAT").string(); }
+
+void PutOn(Road road, BatchFileReader* reader) {
+  if (road == Road::kSettled) reader->set_settle_ns(0);
+}
+
+// A change between two lines, as the menu, an editor, a program or the batch
+// file itself makes it: the next line is read from the remembered offset of
+// the file as it is then.
+TEST(ShellBatchReader, AChangeBetweenTwoLinesIsReadFromTheRememberedOffset) {
+  const std::string kBefore = "@ECHO OFF\r\nMENU\r\nOLD 3\r\nOLD 4\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> change;
+    ReadResult result;
+    std::string line;
+  } cases[] = {
+      {"RewrittenInPlaceSameLength",
+       [](const TempDir& d) { d.Write("QX.BAT", "@ECHO OFF\r\nMENU\r\nNEW 3\r\nNEW 4\r\n"); },
+       ReadResult::kLine, "NEW 3"},
+      {"RewrittenInPlaceLonger",
+       [](const TempDir& d) { d.Write("QX.BAT", "@ECHO OFF\r\nMENU\r\nCALL NEW 3\r\n"); },
+       ReadResult::kLine, "CALL NEW 3"},
+      {"ReplacedByRename",
+       [](const TempDir& d) {
+         d.Write("QX.NEW", "@ECHO OFF\r\nMENU\r\nNEW 3\r\nNEW 4\r\n");
+         std::filesystem::rename(d.path() / "QX.NEW", d.path() / "QX.BAT");
+       },
+       ReadResult::kLine, "NEW 3"},
+      {"DeletedAndWrittenAgain",
+       [](const TempDir& d) {
+         std::filesystem::remove(d.path() / "QX.BAT");
+         d.Write("QX.BAT", "@ECHO OFF\r\nMENU\r\nNEW 3\r\nNEW 4\r\n");
+       },
+       ReadResult::kLine, "NEW 3"},
+      {"TruncatedWithinTheNextLine",
+       [](const TempDir& d) { std::filesystem::resize_file(d.path() / "QX.BAT", 19); },
+       ReadResult::kLine, "OL"},
+      {"TruncatedBeforeTheOffset",
+       [](const TempDir& d) { std::filesystem::resize_file(d.path() / "QX.BAT", 11); },
+       ReadResult::kEnd, ""},
+      {"Deleted", [](const TempDir& d) { std::filesystem::remove(d.path() / "QX.BAT"); },
+       ReadResult::kMissing, ""},
+  };
+  for (const RoadCase& road : kRoads) {
+    for (const Case& c : cases) {
+      TempDir dir;
+      dir.Write("QX.BAT", kBefore);
+      BatchFileReader reader(BatchPath(dir));
+      PutOn(road.road, &reader);
+      std::string line;
+      ASSERT_EQ(reader.ReadNext(&line), ReadResult::kLine);
+      ASSERT_EQ(reader.ReadNext(&line), ReadResult::kLine);
+      ASSERT_EQ(reader.offset(), 17);
+      WaitForTheClockToPass(dir, dir.path() / "QX.BAT");
+      c.change(dir);
+      EXPECT_EQ(reader.ReadNext(&line), c.result) << road.name << " " << c.name;
+      EXPECT_EQ(line, c.line) << road.name << " " << c.name;
+    }
+  }
+}
+
+// The reader keeps the file open, yet the file that counts is the one the
+// name gives now: after a replacement, the lines after are the new file's.
+TEST(ShellBatchReader, ReadsOnInTheFileThatReplacedTheOldOne) {
+  for (const RoadCase& road : kRoads) {
+    TempDir dir;
+    dir.Write("QX.BAT", "A\r\nB\r\nC\r\n");
+    BatchFileReader reader(BatchPath(dir));
+    PutOn(road.road, &reader);
+    std::string line;
+    ASSERT_EQ(reader.ReadNext(&line), ReadResult::kLine);
+    dir.Write("QX.NEW", "1\r\n2\r\n3\r\n4\r\n");
+    std::filesystem::rename(dir.path() / "QX.NEW", dir.path() / "QX.BAT");
+    std::vector<int64_t> offsets;
+    EXPECT_EQ(ReadAll(&reader, &offsets), (std::vector<std::string>{"2", "3", "4"})) << road.name;
+  }
+}
+
+TEST(ShellBatchReader, GotoLabel) {
+  const std::string kFile =
+      "@ECHO OFF\r\n:start\r\nECHO 1\r\n  :Loop  the first\r\nECHO 2\r\n:LOOP\r\nECHO 3\r\n"
+      ":\r\nECHO 4\r\n\x1a:HIDDEN\r\n";
+  struct Case {
+    const char* label;
+    ReadResult result;
+    std::string next;  // the line after the label's
+  } cases[] = {
+      {"START", ReadResult::kLine, "ECHO 1"},
+      {"loop", ReadResult::kLine, "ECHO 2"},  // the first of two, case-blind
+      {"", ReadResult::kLine, "ECHO 4"},      // a lone colon
+      {"HIDDEN", ReadResult::kEnd, ""},       // past a Ctrl-Z
+      {"NONE", ReadResult::kEnd, ""},
+  };
+  for (const RoadCase& road : kRoads) {
+    TempDir dir;
+    dir.Write("QX.BAT", kFile);
+    BatchFileReader reader(BatchPath(dir));
+    PutOn(road.road, &reader);
+    WaitForTheClockToPass(dir, dir.path() / "QX.BAT");
+    for (const Case& c : cases) {
+      EXPECT_EQ(reader.GotoLabel(c.label), c.result) << road.name << " " << c.label;
+      if (c.result != ReadResult::kLine) continue;
+      std::string line;
+      EXPECT_EQ(reader.ReadNext(&line), ReadResult::kLine);
+      EXPECT_EQ(line, c.next) << road.name << " " << c.label;
+    }
+  }
+}
+
+// Labels are looked for in the file as it is at the GOTO: moved, added or
+// gone since the GOTO before.
+TEST(ShellBatchReader, GotoLabelSeesTheFileAsItIsNow) {
+  // The line after the label's, or what the GOTO gave instead.
+  auto after_goto = [](BatchFileReader* reader, std::string_view label) {
+    std::string line;
+    ReadResult result = reader->GotoLabel(label);
+    if (result == ReadResult::kLine) result = reader->ReadNext(&line);
+    return result == ReadResult::kLine ? line : "result " + std::to_string(int(result));
+  };
+  for (const RoadCase& road : kRoads) {
+    TempDir dir;
+    dir.Write("QX.BAT", ":A\r\nONE\r\n:B\r\nTWO\r\n");
+    BatchFileReader reader(BatchPath(dir));
+    PutOn(road.road, &reader);
+    WaitForTheClockToPass(dir, dir.path() / "QX.BAT");
+    EXPECT_EQ(after_goto(&reader, "B"), "TWO") << road.name;
+
+    dir.Write("QX.BAT", "REM moved\r\n:B\r\nNEW TWO\r\n:C\r\nTHREE\r\n");
+    EXPECT_EQ(reader.GotoLabel("A"), ReadResult::kEnd) << road.name;
+    EXPECT_EQ(after_goto(&reader, "B"), "NEW TWO") << road.name;
+    WaitForTheClockToPass(dir, dir.path() / "QX.BAT");
+
+    dir.Write("QX.NEW", ":C\r\nRENAMED THREE\r\n");
+    std::filesystem::rename(dir.path() / "QX.NEW", dir.path() / "QX.BAT");
+    EXPECT_EQ(after_goto(&reader, "C"), "RENAMED THREE") << road.name;
+
+    std::filesystem::remove(dir.path() / "QX.BAT");
+    EXPECT_EQ(reader.GotoLabel("C"), ReadResult::kMissing) << road.name;
+  }
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+// CALL nests up to a thousand batch files: only the first few readers keep
+// their files open, and the others read theirs just as well.
+TEST(ShellBatchReader, ManyReadersAtOnceKeepFewFilesOpen) {
+  TempDir dir;
+  std::vector<std::unique_ptr<BatchFileReader>> readers;
+  size_t before = OpenDescriptors();
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "B" + std::to_string(i) + ".BAT";
+    dir.Write(name, "ONE\r\n:L\r\nTWO\r\n");
+    readers.push_back(std::make_unique<BatchFileReader>((dir.path() / name).string()));
+    readers.back()->set_settle_ns(0);
+    std::string line;
+    ASSERT_EQ(readers.back()->ReadNext(&line), ReadResult::kLine);
+  }
+  EXPECT_LE(OpenDescriptors(), before + 16);
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    std::string name = "B" + std::to_string(i) + ".BAT";
+    dir.Write("NEW.BAT", "ONE\r\n:L\r\nNEW " + std::to_string(i) + "\r\n");
+    std::filesystem::rename(dir.path() / "NEW.BAT", dir.path() / name);
+    std::string line;
+    ASSERT_EQ(readers[i]->GotoLabel("L"), ReadResult::kLine);
+    ASSERT_EQ(readers[i]->ReadNext(&line), ReadResult::kLine);
+    EXPECT_EQ(line, "NEW " + std::to_string(i));
+  }
+  readers.clear();
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

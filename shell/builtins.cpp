@@ -1,21 +1,110 @@
 // The table of internal commands.
 #include "shell/builtins.h"
 
+#include <utility>
+
+#include "shell/messages.h"
+
 namespace {
 
 constexpr Builtin kBuiltins[] = {
-    {"CALL", RunCall},        {"CD", RunChdir},      {"CHDIR", RunChdir},
-    {"CLS", RunCls},          {"COPY", RunCopy},     {"DEL", RunDel, false, true},
-    {"DIR", RunDir},          {"ECHO", RunEcho},     {"ERASE", RunDel, false, true},
-    {"EXIT", RunExit},        {"FOR", RunFor, true}, {"GOTO", RunGoto},
-    {"IF", RunIf, true},      {"MD", RunMkdir},      {"MKDIR", RunMkdir},
-    {"PAUSE", RunPause},      {"RD", RunRmdir},      {"REM", RunRem, true},
-    {"REN", RunRename},       {"RENAME", RunRename}, {"RMDIR", RunRmdir},
-    {"SET", RunSet},          {"SHIFT", RunShift},   {"TYPE", RunType},
-    {"VER", RunVer},
+    {.name = "CALL", .run = RunCall},
+    {.name = "CD", .run = RunChdir},
+    {.name = "CHDIR", .run = RunChdir},
+    {.name = "CLS", .run = RunCls},
+    {.name = "COPY", .parsed = RunCopy, .switches = "/A /B /V /Y /-Y", .least = 1, .most = 2,
+     .plus_joins = true},
+    {.name = "DEL", .reads_input = true, .parsed = RunDel, .least = 1, .most = 1},
+    {.name = "DIR", .parsed = RunDir, .switches = "/B /W /P", .most = 1},
+    {.name = "ECHO", .run = RunEcho},
+    {.name = "ERASE", .reads_input = true, .parsed = RunDel, .least = 1, .most = 1},
+    {.name = "EXIT", .run = RunExit},
+    {.name = "FOR", .run = RunFor, .whole_line = true},
+    {.name = "GOTO", .run = RunGoto, .batch_only = true},
+    {.name = "IF", .run = RunIf, .whole_line = true},
+    {.name = "MD", .parsed = RunMkdir, .switches = kAnySwitch, .least = 1},
+    {.name = "MKDIR", .parsed = RunMkdir, .switches = kAnySwitch, .least = 1},
+    {.name = "PAUSE", .run = RunPause},
+    {.name = "RD", .parsed = RunRmdir, .switches = kAnySwitch, .least = 1},
+    {.name = "REM", .run = RunRem, .whole_line = true},
+    {.name = "REN", .parsed = RunRename, .least = 2, .most = 2},
+    {.name = "RENAME", .parsed = RunRename, .least = 2, .most = 2},
+    {.name = "RMDIR", .parsed = RunRmdir, .switches = kAnySwitch, .least = 1},
+    {.name = "SET", .run = RunSet},
+    {.name = "SHIFT", .run = RunShift, .batch_only = true},
+    {.name = "TYPE", .parsed = RunType, .switches = kAnySwitch, .least = 1},
+    {.name = "VER", .run = RunVer},
 };
 
+Parameters ParametersOf(std::string_view tail) {
+  Parameters out;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (IsBlank(tail[i]) || tail[i] == ',' || tail[i] == ';')) ++i;
+    if (i == tail.size()) break;
+    if (tail[i] == '/') {
+      size_t start = i++;
+      while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '/') ++i;
+      out.switches.push_back(UpperDos(tail.substr(start, i - start)));
+      continue;
+    }
+    size_t start = i;
+    while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '/' && tail[i] != ',' &&
+           tail[i] != ';')
+      ++i;
+    out.words.emplace_back(tail.substr(start, i - start));
+  }
+  return out;
+}
+
+// "a + b" and "a+b" as one word.
+void JoinAtPlus(std::vector<std::string>* words) {
+  std::vector<std::string> joined;
+  for (std::string& word : *words) {
+    if (!joined.empty() && (word.front() == '+' || joined.back().back() == '+'))
+      joined.back() += word;
+    else
+      joined.push_back(std::move(word));
+  }
+  *words = std::move(joined);
+}
+
+// The parameters as the row takes them; DOS's message and false when they
+// do not fit it.
+bool CheckParameters(const Builtin& row, BatchSession& session, const Parameters& params) {
+  if (row.switches != kAnySwitch) {
+    for (const std::string& s : params.switches) {
+      bool known = false;
+      std::string_view rest = row.switches;
+      while (!rest.empty() && !known) {
+        size_t blank = rest.find(' ');
+        known = rest.substr(0, blank) == s;
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      }
+      if (!known) {
+        session.Message("Invalid switch - " + s);
+        return false;
+      }
+    }
+  }
+  if (params.words.size() < row.least) {
+    session.Message(kRequiredParameterMissing);
+    return false;
+  }
+  if (params.words.size() > row.most) {
+    session.Message(kTooManyParameters);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool Parameters::Has(std::string_view name) const {
+  for (const std::string& s : switches)
+    if (s == name) return true;
+  return false;
+}
 
 const Builtin* FindBuiltin(std::string_view word) {
   for (const Builtin& builtin : kBuiltins)
@@ -24,3 +113,14 @@ const Builtin* FindBuiltin(std::string_view word) {
 }
 
 bool IsBuiltin(std::string_view word) { return FindBuiltin(word) != nullptr; }
+
+void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command) {
+  if (builtin.batch_only && !session.InBatch()) return;
+  if (builtin.run != nullptr) {
+    builtin.run(session, command);
+    return;
+  }
+  Parameters params = ParametersOf(command.tail);
+  if (builtin.plus_joins) JoinAtPlus(&params.words);
+  if (CheckParameters(builtin, session, params)) builtin.parsed(session, params);
+}

@@ -8,10 +8,14 @@
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/dos_names.h"
+#include "host/key_codes.h"
 #include "shell/line_parser.h"
 #include "shell/environment.h"
 
@@ -34,8 +38,9 @@ class BatchSession {
 
   virtual const Environment& environment() const = 0;
   /// Sets a variable (an empty value removes it), for the batch and for the
-  /// programs it starts.
-  virtual void SetVariable(std::string_view name, std::string_view value) = 0;
+  /// programs it starts. False, with nothing changed, when the environment
+  /// has no room for it.
+  virtual bool SetVariable(std::string_view name, std::string_view value) = 0;
 
   virtual int errorlevel() const = 0;
   virtual bool echo() const = 0;
@@ -68,9 +73,27 @@ class BatchSession {
 /// tail (see SplitCommandWord).
 using BuiltinRun = void (*)(BatchSession& session, const CommandWord& command);
 
+/// A command's tail as its parameters and its switches ("/B"), switches
+/// upper-cased; "A/B" is the parameter A and the switch /B, as DOS reads it.
+struct Parameters {
+  std::vector<std::string> words;
+  std::vector<std::string> switches;
+  bool Has(std::string_view name) const;
+};
+
+/// How a command whose row gives its grammar runs: its session and its
+/// parameters, already checked against the row.
+using ParsedRun = void (*)(BatchSession& session, const Parameters& params);
+
+/// The `switches` of a row that takes any switch and leaves it unused.
+inline constexpr std::string_view kAnySwitch = "*";
+
+/// One internal command: a row of the table. A command has `run` (it reads
+/// its tail itself) or `parsed` (its tail is parsed and checked against the
+/// row's switches and counts before it runs, with DOS's messages).
 struct Builtin {
   std::string_view name;  // upper case
-  BuiltinRun run;
+  BuiltinRun run = nullptr;
   /// The command gets its line before redirections are taken out, and
   /// decides on them itself (IF and FOR run a command line of their own;
   /// REM does nothing at all).
@@ -78,10 +101,48 @@ struct Builtin {
   /// The command reads its standard input (DEL's question); a program piped
   /// into any other internal command is given a closed pipe.
   bool reads_input = false;
+  /// The command when its tail is parsed and checked by the fields below.
+  ParsedRun parsed = nullptr;
+  /// The command does nothing outside a batch file (GOTO, SHIFT).
+  bool batch_only = false;
+  /// For `parsed`: the switches it knows, blank-separated ("/B /W"); any
+  /// other is "Invalid switch - /X". kAnySwitch takes every one.
+  std::string_view switches = {};
+  /// For `parsed`: how many parameters it takes ("Required parameter
+  /// missing" below, "Too many parameters" above).
+  size_t least = 0;
+  size_t most = SIZE_MAX;
+  /// For `parsed`: "A + B" and "A+B" are one parameter (COPY's sources).
+  bool plus_joins = false;
 };
+
+/// A yes/no question (DEL's "Are you sure", "Terminate batch job"): writes
+/// `prompt`, reads keys until Y or N in either case, and ends the line with
+/// the answer. Ctrl-C answers `unanswered_is_yes` (shown as "Y" for a yes),
+/// and so does the end of input, where nobody is left to answer (shown as
+/// nothing); any other key is passed over.
+template <typename ReadKey, typename Write, typename WriteLine>
+bool AskYesNo(std::string_view prompt, bool unanswered_is_yes, ReadKey read_key, Write write,
+              WriteLine write_line) {
+  write(prompt);
+  for (;;) {
+    int key = read_key();
+    bool yes = key == 'y' || key == 'Y';
+    if (yes || key == 'n' || key == 'N') {
+      write_line(yes ? "Y" : "N");
+      return yes;
+    }
+    if (key == kKeyCtrlC || key < 0) {
+      write_line(key == kKeyCtrlC && unanswered_is_yes ? "Y" : "");
+      return unanswered_is_yes;
+    }
+  }
+}
 
 /// The internal command named `word` (case-blind), nullptr when none is.
 const Builtin* FindBuiltin(std::string_view word);
+/// Runs `builtin`'s command as its row says (see Builtin).
+void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command);
 /// FindBuiltin(word) != nullptr, for SplitCommandWord.
 bool IsBuiltin(std::string_view word);
 
@@ -99,12 +160,12 @@ void RunFor(BatchSession& session, const CommandWord& command);
 void RunExit(BatchSession& session, const CommandWord& command);
 void RunVer(BatchSession& session, const CommandWord& command);
 void RunChdir(BatchSession& session, const CommandWord& command);
-void RunType(BatchSession& session, const CommandWord& command);
-void RunCopy(BatchSession& session, const CommandWord& command);
-void RunDel(BatchSession& session, const CommandWord& command);
-void RunRename(BatchSession& session, const CommandWord& command);
-void RunMkdir(BatchSession& session, const CommandWord& command);
-void RunRmdir(BatchSession& session, const CommandWord& command);
-void RunDir(BatchSession& session, const CommandWord& command);
+void RunType(BatchSession& session, const Parameters& params);
+void RunCopy(BatchSession& session, const Parameters& params);
+void RunDel(BatchSession& session, const Parameters& params);
+void RunRename(BatchSession& session, const Parameters& params);
+void RunMkdir(BatchSession& session, const Parameters& params);
+void RunRmdir(BatchSession& session, const Parameters& params);
+void RunDir(BatchSession& session, const Parameters& params);
 
 #endif  // QX_SHELL_BUILTINS_H

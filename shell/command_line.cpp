@@ -108,27 +108,25 @@ bool DosArgument(const std::string& arg, std::string* dos_arg, std::string* erro
   return false;
 }
 
-int RunQx(int argc, char** argv) {
-  // A write past the file-size limit (setting up QX.BAT) fails as "Disk
-  // full" naming the file; the programs qx runs get the signal back.
-  ::signal(SIGXFSZ, SIG_IGN);
-  SetCommandLine(argc, argv);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool batch_mode = !args.empty() && args[0] == "--batch";
-  // qx's own options, among the arguments for QX.BAT; what follows
-  // --batch FILE belongs to the batch file.
+namespace {
+
+// qx's own options, among the arguments for QX.BAT (what follows --batch
+// FILE belongs to the batch file): false, with the status to end with, when
+// one of them ends qx at once (--help, --version, a mistake).
+bool OptionsLeaveQxRunning(const std::vector<std::string>& args, bool batch_mode, int* status) {
   for (size_t i = 0; !batch_mode && i < args.size(); ++i) {
     switch (StandardOptionOf(args[i])) {
       case StandardOption::kHelp:
         PrintUsage(stdout);
-        return 0;
+        return false;
       case StandardOption::kVersion:
         std::printf("qx %s\n", QX_VERSION);
-        return 0;
+        return false;
       case StandardOption::kUnknown:
         ReportError(args[i] == "--batch" ? "--batch comes first (see qx --help)"
                                          : "unknown option " + args[i] + " (see qx --help)");
-        return 2;
+        *status = 2;
+        return false;
       case StandardOption::kNone:
         break;
     }
@@ -136,8 +134,54 @@ int RunQx(int argc, char** argv) {
   if (batch_mode && args.size() < 2) {
     ReportError("--batch needs the batch file to run");
     PrintUsage(stderr);
-    return 2;
+    *status = 2;
+    return false;
   }
+  return true;
+}
+
+// The batch file to run and its arguments (%0 first): the one --batch
+// names, else the home's QX.BAT, set up first (`home_notice` says what that
+// made). False with the error when there is none, or an argument has no
+// DOS path.
+bool ChooseBatch(const std::vector<std::string>& args, bool batch_mode, const std::string& home_dir,
+                 Command* batch, std::vector<std::string>* batch_args, std::string* home_notice,
+                 std::string* error) {
+  size_t first_arg = 0;
+  if (batch_mode) {
+    std::string zero;
+    if (!ResolveBatchArgument(args[1], batch, &zero, error)) return false;
+    batch_args->push_back(zero);
+    first_arg = 2;
+  } else {
+    if (!SetUpHome(home_dir, MenuProgramNextToSelf(), home_notice, error)) {
+      home_notice->clear();
+      return false;
+    }
+    // A session folder is qx's own business, made afresh for each run.
+    if (HomeIsSession()) home_notice->clear();
+    if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", batch, error)) return false;
+    batch_args->push_back("QX");
+  }
+  for (size_t i = first_arg; i < args.size(); ++i) {
+    std::string dos_arg;
+    if (!DosArgument(args[i], &dos_arg, error)) return false;
+    batch_args->push_back(dos_arg);
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunQx(int argc, char** argv) {
+  // A write past the file-size limit (setting up QX.BAT) fails as "Disk
+  // full" naming the file; the programs qx runs get the signal back.
+  ::signal(SIGXFSZ, SIG_IGN);
+  SetCommandLine(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool batch_mode = !args.empty() && args[0] == "--batch";
+  int status = 0;
+  if (!OptionsLeaveQxRunning(args, batch_mode, &status)) return status;
 
   DosError drives = InitDrives();
   if (drives != DosError::kNone) {
@@ -148,7 +192,8 @@ int RunQx(int argc, char** argv) {
 
   std::string error;
   std::string home_dir;
-  bool have_home = ChooseHomeDir(&home_dir, &error);
+  bool have_home =
+      ChooseHomeDir(&home_dir, &error, batch_mode ? HomeUse::kBatch : HomeUse::kMenu);
   if (!have_home && !batch_mode) {
     ReportError(error);
     return 1;
@@ -160,37 +205,10 @@ int RunQx(int argc, char** argv) {
   // What was set up in the home, said when qx ends: the menu covers the
   // screen at once and clears it as it ends.
   std::string home_notice;
-  size_t first_arg = 0;
-  if (batch_mode) {
-    std::string zero;
-    if (!ResolveBatchArgument(args[1], &batch, &zero, &error)) {
-      ReportError(error);
-      return 1;
-    }
-    batch_args.push_back(zero);
-    first_arg = 2;
-  } else {
-    std::string made;
-    if (!SetUpHome(home_dir, MenuProgramNextToSelf(), &made, &error)) {
-      ReportError(error);
-      return 1;
-    }
-    home_notice = made;
-    if (!ResolveDosBatch(home_dir + "QX.BAT", home_dir + "QX.BAT", &batch, &error)) {
-      if (!home_notice.empty()) ReportError(home_notice);
-      ReportError(error);
-      return 1;
-    }
-    batch_args.push_back("QX");
-  }
-  for (size_t i = first_arg; i < args.size(); ++i) {
-    std::string dos_arg;
-    if (!DosArgument(args[i], &dos_arg, &error)) {
-      if (!home_notice.empty()) ReportError(home_notice);
-      ReportError(error);
-      return 1;
-    }
-    batch_args.push_back(dos_arg);
+  if (!ChooseBatch(args, batch_mode, home_dir, &batch, &batch_args, &home_notice, &error)) {
+    if (!home_notice.empty()) ReportError(home_notice);
+    ReportError(error);
+    return 1;
   }
 
   // The menu's messages name qx, the program the user started.
@@ -203,7 +221,7 @@ int RunQx(int argc, char** argv) {
     Command menu_batch = host.FindCommand(home_dir + "QX.BAT");
     if (menu_batch.kind == Command::Kind::kBatch) interpreter.SetMenuBatch(menu_batch.host_path);
   }
-  int status = interpreter.RunBatch(batch, std::move(batch_args));
+  status = interpreter.RunBatch(batch, std::move(batch_args));
   if (!home_notice.empty()) ReportError(home_notice);
   return status;
 }

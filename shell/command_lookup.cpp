@@ -15,13 +15,6 @@ namespace {
 
 constexpr const char* kRunnableExtensions[] = {"COM", "EXE", "BAT"};
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 bool IsRegularFile(const std::string& host_path, struct stat* info) {
   return ::stat(host_path.c_str(), info) == 0 && S_ISREG(info->st_mode);
 }
@@ -62,7 +55,7 @@ Command::Kind ClassifyFile(const std::string& host_path, std::string_view extens
 
 std::string FindOnHostPath(std::string_view name, std::string_view path_list) {
   if (name.empty() || name.find('/') != std::string_view::npos) return {};
-  std::string spellings[2] = {std::string(name), Lower(name)};
+  std::string spellings[2] = {std::string(name), LowerDos(name)};
   for (int s = 0; s < 2; ++s) {
     if (s == 1 && spellings[1] == spellings[0]) break;
     size_t start = 0;

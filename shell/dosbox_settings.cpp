@@ -82,7 +82,8 @@ std::string FindDosboxView() {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
   if (failed) return {};
   for (const std::filesystem::path& candidate :
-       {self.parent_path() / kViewName, self.parent_path().parent_path() / "lib/qx" / kViewName})
+       {self.parent_path() / kViewName,
+        self.parent_path().parent_path() / "libexec/qx" / kViewName})
     if (std::filesystem::is_regular_file(candidate, failed)) return candidate.string();
   return {};
 }
@@ -99,7 +100,7 @@ DosboxSettings ReadDosboxSettings() {
   settings.view = FindDosboxView();
   if (settings.error.empty() && settings.view.empty())
     settings.error = std::string("qx's library for DOSBox (") + kViewName +
-                     ") is neither beside qx nor in ../lib/qx; reinstall qx";
+                     ") is neither beside qx nor in ../libexec/qx; reinstall qx";
   if (!settings.error.empty()) settings.binary.clear();
   const char* display = std::getenv("DISPLAY");
   settings.headless = display == nullptr || *display == '\0';

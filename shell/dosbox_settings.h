@@ -39,7 +39,7 @@ struct DosboxSettings {
 };
 
 /// The library preloaded into DOSBox (shell/dosbox_view.cpp): beside the
-/// running program (the build folder), else in ../lib/qx/ from it (an
+/// running program (the build folder), else in ../libexec/qx/ from it (an
 /// install). "" when neither has it.
 std::string FindDosboxView();
 

@@ -47,6 +47,12 @@ void Environment::Set(std::string_view name, std::string_view value) {
   if (kept == entries_.size() && !value.empty()) entries_.emplace_back(upper, std::string(value));
 }
 
+size_t Environment::Size() const {
+  size_t bytes = 0;
+  for (const Entry& entry : entries_) bytes += entry.first.size() + entry.second.size() + 2;
+  return bytes;
+}
+
 std::string ExpandLine(std::string_view line, const std::vector<std::string>& args,
                        const Environment& env) {
   std::string out;

@@ -6,6 +6,7 @@
 #ifndef QX_SHELL_ENVIRONMENT_H
 #define QX_SHELL_ENVIRONMENT_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,10 @@ class Environment {
   void Set(std::string_view name, std::string_view value);
 
   const std::vector<Entry>& entries() const { return entries_; }
+
+  /// The bytes the variables take as DOS counts them: "NAME=value" and the
+  /// byte that ends it, for each.
+  size_t Size() const;
 
  private:
   std::vector<Entry> entries_;

@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/fake_shell_host.h"
+#include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
 #include "tests/support/temp_drive.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
-// Every file (its bytes) and folder ("/" after its name) below `root`.
-std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string name = std::filesystem::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      tree[name + "/"] = "";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return tree;
-}
-
 class ShellFiles : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(ShellFiles, Run) {
@@ -52,7 +38,9 @@ TEST_P(ShellFiles, Run) {
     else
       drive.Write(name, bytes);
   }
-  for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0444);
+  // A read-only folder keeps its search bit, so that it can still be read.
+  for (const std::string& name : c.read_only)
+    ::chmod(drive.Host(name).c_str(), name.back() == '/' ? 0555 : 0444);
   FakeHost host;
   host.AddCommand("SHOW", Command::Kind::kHostProgram);
   host.AddCommand("SHOUT", Command::Kind::kHostProgram);
@@ -67,7 +55,8 @@ TEST_P(ShellFiles, Run) {
   lines.insert(lines.end(), c.lines.begin(), c.lines.end());
   Interpreter interpreter(&host);
   interpreter.RunLines(std::make_unique<ListReader>(lines), {"T"});
-  for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0644);
+  for (const std::string& name : c.read_only)
+    ::chmod(drive.Host(name).c_str(), name.back() == '/' ? 0755 : 0644);
   EXPECT_EQ(host.output, c.output);
   EXPECT_EQ(Tree(drive.path()), c.after);
 }
@@ -154,6 +143,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "\n" + kAll + "N\n" + kAll + "Y\nInvalid switch - /P\n",
                  {{"K.DAT", "k"}, {"RO.TXT", "r"}, {"SUB/", ""}},
                  {"RO.TXT"}},
+        // A folder without its owner-write bit takes no change: no file made,
+        // replaced or removed in it, no folder made or removed.
+        FileCase{"ReadOnlyFolderCopyInto", {{"A.TXT", "a"}, {"RO/", ""}}, {"COPY A.TXT RO"},
+                 "Access denied\n        0 file(s) copied\n",
+                 {{"A.TXT", "a"}, {"RO/", ""}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderCopyOver", {{"A.TXT", "a"}, {"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"COPY A.TXT RO\\OLD.TXT"}, "Access denied\n        0 file(s) copied\n",
+                 {{"A.TXT", "a"}, {"RO/", ""}, {"RO/OLD.TXT", "o"}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderMd", {{"RO/", ""}}, {"MD RO\\NEW"},
+                 std::string(kCannotMakeDirectory) + "\n", {{"RO/", ""}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderRd", {{"RO/", ""}, {"RO/SUB/", ""}}, {"RD RO\\SUB"},
+                 std::string(kCannotRemoveDirectory) + "\n", {{"RO/", ""}, {"RO/SUB/", ""}},
+                 {"RO/"}},
+        FileCase{"ReadOnlyFolderRedirectionMakingAFile", {{"RO/", ""}}, {"ECHO x > RO\\NEW.TXT"},
+                 std::string(kFileCreationError) + "\n", {{"RO/", ""}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderDelOneFile", {{"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"DEL RO\\OLD.TXT"}, "Access denied\n", {{"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"RO/"}},
+        FileCase{"ReadOnlyFolderDelWildcard", {{"RO/", ""}, {"RO/A.TXT", "a"}, {"RO/B.TXT", "b"}},
+                 {"DEL RO\\*.TXT"}, "Access denied\n",
+                 {{"RO/", ""}, {"RO/A.TXT", "a"}, {"RO/B.TXT", "b"}}, {"RO/"}},
+        FileCase{"ReadOnlyFolderRen", {{"RO/", ""}, {"RO/OLD.TXT", "o"}},
+                 {"REN RO\\OLD.TXT NEW.TXT"}, std::string(kDuplicateFileName) + "\n",
+                 {{"RO/", ""}, {"RO/OLD.TXT", "o"}}, {"RO/"}},
         FileCase{"RenameWildcardsTheDosWay",
                  {{"A.TXT", "a"}, {"B.TXT", "b"}, {"LONG.TXT", "l"}, {"TAKEN.DAT", "t"}},
                  {"REN *.TXT *.BAK", "RENAME LONG.BAK ??X.*", "REN A.BAK TAKEN.DAT",
@@ -186,107 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"LIST", "A.TXT\r\nB.TXT\r\nVERYLO~1.TXT\r\n"},
                   {"SUB/", ""},
                   {"SUB/X.TXT", "x"}}},
+        FileCase{"PathsSplitAtEitherSeparator",
+                 {{"SUB/", ""}, {"SUB/X.TXT", "x"}},
+                 {"IF EXIST SUB/X.TXT ECHO slash", "FOR %%f IN (SUB/*.TXT) DO ECHO %%f"},
+                 "slash\nSUB/X.TXT\n",
+                 {{"SUB/", ""}, {"SUB/X.TXT", "x"}}},
         FileCase{"DirBareAndWide",
                  {{"B.TXT", "bb"}, {"A.TXT", "a"}, {"SUB/", ""}, {"SUB/X.TXT", "x"}},
                  {"DIR /B", "DIR /B *.TXT", "DIR SUB /B", "DIR /B NOPE.*", "DIR /X"},
                  "A.TXT\nB.TXT\nSUB\nA.TXT\nB.TXT\nX.TXT\nFile not found\nInvalid switch - /X\n",
                  {{"A.TXT", "a"}, {"B.TXT", "bb"}, {"SUB/", ""}, {"SUB/X.TXT", "x"}}}),
     [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
-
-// A copy that cannot be finished (the disk full, here the file-size limit)
-// leaves the file it was to replace as it was, and no part of a new one; a
-// copy onto the same file through another drive letter is refused.
-TEST(ShellCopy, AFailedCopyLeavesTheOldFileWhole) {
-  TempDrive drive({{'C', ""}, {'D', ""}}, "");
-  ASSERT_EQ(drive.init(), DosError::kNone);
-  drive.Write("BIG.DAT", std::string(100000, 'b'));
-  drive.Write("OLD.DAT", "old");
-  FakeHost host;
-  Interpreter interpreter(&host);
-  {
-    ScopedFileSizeLimit full(1000);
-    interpreter.RunLines(
-        std::make_unique<ListReader>(std::vector<std::string>{
-            "@ECHO OFF", "COPY BIG.DAT OLD.DAT", "COPY BIG.DAT NEW.DAT", "COPY OLD.DAT D:\\"}),
-        {"T"});
-  }
-  EXPECT_EQ(host.output, std::string(kInsufficientDiskSpace) + "\n        0 file(s) copied\n" +
-                             std::string(kInsufficientDiskSpace) + "\n        0 file(s) copied\n" +
-                             std::string(kCopiedOntoItself) + "\n        0 file(s) copied\n");
-  EXPECT_EQ(Tree(drive.path()),
-            (std::map<std::string, std::string>{{"BIG.DAT", std::string(100000, 'b')},
-                                                {"OLD.DAT", "old"}}));
-}
-
-// COPY onto an existing file replaces its bytes only: its mode stays, a link
-// stays a link and the file it leads to gets the bytes, nothing is left beside.
-TEST(ShellCopy, OntoAnExistingFileKeepsItsModeAndItsLink) {
-  TempDrive drive;
-  drive.Write("A.TXT", "new");
-  drive.WriteMode("OLD.TXT", "old", 0640);
-  drive.Write("SUB/REAL.TXT", "real");
-  std::filesystem::create_symlink("SUB/REAL.TXT", drive.path() / "LINK.TXT");
-  FakeHost host;
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
-                           "@ECHO OFF", "COPY A.TXT OLD.TXT > NUL", "COPY A.TXT LINK.TXT > NUL"}),
-                       {"T"});
-  EXPECT_EQ(host.output, "");
-  struct stat info {};
-  ASSERT_EQ(::stat(drive.Host("OLD.TXT").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_TRUE(std::filesystem::is_symlink(drive.path() / "LINK.TXT"));
-  EXPECT_EQ(drive.Read("SUB/REAL.TXT"), "new");
-  EXPECT_EQ(drive.Read("OLD.TXT"), "new");
-  std::vector<std::string> names;
-  for (const char* folder : {"", "SUB"})
-    for (const auto& entry : std::filesystem::directory_iterator(drive.path() / folder))
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "LINK.TXT", "OLD.TXT", "REAL.TXT", "SUB"}));
-}
-
- // DIR's listing: the DOS columns, "." and ".." below the root, the counts,
-// a size past 4 GB as the host has it.
-TEST(ShellDir, ListingLayout) {
-  TempDrive drive;
-  drive.Write("SUB/BIG.DAT", std::string(12345, 'x'));
-  drive.Write("SUB/NOEXT", "n");
-  std::filesystem::create_directories(drive.path() / "SUB" / "INNER");
-  // Past what a DOS entry holds (a sparse file, no room taken).
-  drive.Write("SUB/HUGE.IMG", "");
-  std::filesystem::resize_file(drive.path() / "SUB" / "HUGE.IMG", 5000000000);
-  FakeHost host;
-  Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(
-                           std::vector<std::string>{"@ECHO OFF", "DIR SUB", "DIR /W SUB"}),
-                       {"T"});
-  std::vector<std::string> rows;
-  std::stringstream text(host.output);
-  for (std::string row; std::getline(text, row);) rows.push_back(row);
-  ASSERT_EQ(rows.size(), 20u) << host.output;
-  EXPECT_EQ(rows[0], "");
-  EXPECT_EQ(rows[1], " Volume in drive C has no label");
-  EXPECT_EQ(rows[2], " Directory of C:\\SUB");
-  EXPECT_EQ(rows[3], "");
-  // Name, size and date columns stand where DOS puts them.
-  EXPECT_TRUE(rows[4].starts_with(".            <DIR>         ")) << rows[4];
-  EXPECT_TRUE(rows[5].starts_with("..           <DIR>         ")) << rows[5];
-  EXPECT_TRUE(rows[6].starts_with("BIG      DAT        12,345 ")) << rows[6];
-  EXPECT_TRUE(rows[7].starts_with("HUGE     IMG 5,000,000,000 ")) << rows[7];
-  EXPECT_TRUE(rows[8].starts_with("INNER        <DIR>         ")) << rows[8];
-  EXPECT_TRUE(rows[9].starts_with("NOEXT                    1 ")) << rows[9];
-  for (int i = 4; i <= 9; ++i) {
-    EXPECT_EQ(rows[i].size(), 43u) << rows[i];
-    EXPECT_EQ(rows[i][29], '-') << rows[i];
-    EXPECT_TRUE(rows[i].back() == 'a' || rows[i].back() == 'p') << rows[i];
-  }
-  EXPECT_EQ(rows[10], "        6 file(s)  5,000,012,346 bytes");
-  EXPECT_TRUE(rows[11].ends_with(" bytes free")) << rows[11];
-  EXPECT_EQ(rows[11].find(" bytes free"), rows[10].find(" bytes"));  // the numbers line up
-  EXPECT_EQ(rows[16], "[.]             [..]            BIG.DAT         HUGE.IMG        [INNER]");
-  EXPECT_EQ(rows[17], "NOEXT");
-  EXPECT_EQ(rows[18], "        6 file(s)  5,000,012,346 bytes");
-}
 
 }  // namespace

@@ -4,25 +4,16 @@
 #include "host/dos_names.h"
 #include "host/dos_search.h"
 
-NameAndFolder SplitAtName(std::string_view path) {
-  size_t cut = path.find_last_of("\\:");
-  if (cut == std::string_view::npos) return {std::string_view(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
-}
+namespace {
 
-std::string FolderToList(std::string_view folder) {
-  if (folder.empty()) return ".";
-  if (folder.back() == ':') return std::string(folder) + ".";
-  if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
-    return std::string(folder.substr(0, folder.size() - 1));
-  return std::string(folder);
-}
+using FolderLister = DosError (*)(std::string_view, std::vector<DosDirEntry>*);
 
-DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosDirEntry>* out) {
+DosError FindIn(FolderLister list, std::string_view path, bool with_folders,
+                std::vector<DosDirEntry>* out) {
   out->clear();
   NameAndFolder split = SplitAtName(path);
   std::vector<DosDirEntry> entries;
-  DosError listed = ListDosDirectory(FolderToList(split.folder), &entries);
+  DosError listed = list(FolderToList(split.folder), &entries);
   if (listed != DosError::kNone) return listed;
   std::string pattern = UpperDos(split.name);
   for (DosDirEntry& entry : entries) {
@@ -36,11 +27,22 @@ DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosD
   return DosError::kNone;
 }
 
+}  // namespace
+
+DosError FindMatching(std::string_view path, bool with_folders, std::vector<DosDirEntry>* out) {
+  return FindIn(ListDosDirectory, path, with_folders, out);
+}
+
+DosError FindMatchingNames(std::string_view path, bool with_folders,
+                           std::vector<DosDirEntry>* out) {
+  return FindIn(ListDosNames, path, with_folders, out);
+}
+
 bool IsFolder(std::string_view path) {
   ResolvedPath resolved;
   if (ResolveDosPath(path, &resolved) != DosError::kNone || !resolved.exists) return false;
   std::vector<DosDirEntry> probe;
-  return ListDosDirectory(path, &probe) == DosError::kNone;
+  return ListDosNames(path, &probe) == DosError::kNone;
 }
 
 namespace {

@@ -1,5 +1,6 @@
-// DOS file names with wildcards, for the internal commands: a path split
-// into its folder and its name, and the entries of the folder that match.
+// DOS file names with wildcards, for the internal commands: the entries of
+// a path's folder that match its name (the path split by SplitAtName of
+// host/dos_paths.h).
 #ifndef QX_SHELL_FILE_MATCH_H
 #define QX_SHELL_FILE_MATCH_H
 
@@ -11,24 +12,16 @@
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
 
-/// A path's folder part as written, with its "\" or drive colon ("SUB\",
-/// "C:", "" for none), and its last name ("*.TXT").
-struct NameAndFolder {
-  std::string_view folder;
-  std::string_view name;
-};
-NameAndFolder SplitAtName(std::string_view path);
-
-/// The folder to list for a folder part: "" is ".", "C:" is "C:.", "SUB\" is
-/// "SUB", "\" and "C:\" stay.
-std::string FolderToList(std::string_view folder);
-
 /// The entries of the path's folder whose DOS names match its last name
 /// (wildcards or not), ascending by DOS name; hidden entries left out, and
 /// folders too unless `with_folders`. kPathNotFound when the folder is not
 /// there; an empty list when nothing matches.
 [[nodiscard]] DosError FindMatching(std::string_view path, bool with_folders,
                                     std::vector<DosDirEntry>* out);
+/// FindMatching by name only (ListDosNames): the entries have their names
+/// and whether each is a folder, nothing else.
+[[nodiscard]] DosError FindMatchingNames(std::string_view path, bool with_folders,
+                                         std::vector<DosDirEntry>* out);
 
 /// True when `path` names a folder that exists (the root of a drive too).
 bool IsFolder(std::string_view path);

@@ -2,6 +2,9 @@
 #include "shell/home.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include "host/dos_paths.h"
 #include "host/process.h"
 #include "host/qx_bat.h"
+#include "host/replace_file.h"
 
 namespace {
 
@@ -73,24 +77,96 @@ MenuLink CheckMenuLink(const std::string& link, const std::string& menu_program,
 }
 
 // Points the link `link` at `menu_program` in one step: a new link beside
-// it is renamed over it, so QX_PGM.EXE is never missing meanwhile. The new
-// link gets a name no one else has (".qx-link-PID-N"; symlink never replaces
-// a name), so two menus starting at once, or a file of the user's, are safe.
-bool RelinkMenu(const std::string& host_dir, const std::string& link,
-                const std::string& menu_program) {
-  std::string fresh;
-  for (int attempt = 0;; ++attempt) {
-    fresh = host_dir + ".qx-link-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    if (::symlink(menu_program.c_str(), fresh.c_str()) == 0) break;
-    if (errno != EEXIST || attempt == 100) return false;
+// it, a scratch file of our own (host/replace_file.h), is renamed over it, so
+// QX_PGM.EXE is never missing meanwhile, two menus starting at once never
+// share one, and no file of the user's is touched.
+DosError RelinkMenu(const std::string& host_dir, const std::string& link,
+                    const std::string& menu_program) {
+  ScratchFile fresh;
+  DosError error = fresh.CreateLink(host_dir, "link", menu_program);
+  return error != DosError::kNone ? error : fresh.PutInPlace(link);
+}
+
+// This run's hold on the default home: the home folder itself, locked
+// while qx runs, or when another qx holds it, a session folder of its own
+// below it. The lock (flock on the folder, made close-on-exec so no program
+// qx runs keeps it) goes with the process however it ends.
+struct {
+  int lock_fd = -1;
+  std::string session;  // host path of this run's session folder, "" for none
+  pid_t owner = 0;      // the process it belongs to
+} g_home;
+
+void RemoveSession() {
+  if (g_home.session.empty() || g_home.owner != ::getpid()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(g_home.session, ignored);
+  g_home.session.clear();
+}
+
+void ReleaseHome() {
+  RemoveSession();
+  if (g_home.lock_fd >= 0) ::close(g_home.lock_fd);
+  g_home.lock_fd = -1;
+}
+
+// True when this process now holds `folder`; false when another does.
+// A host that cannot lock (ENOLCK) counts as held: one home, as before.
+bool LockHome(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+    g_home.lock_fd = fd;
+    return true;
   }
-  if (::rename(fresh.c_str(), link.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(fresh.c_str());
-    errno = saved;
-    return false;
+  ::close(fd);
+  return false;
+}
+
+// Session folders whose qx is gone (a kill) are removed.
+void PruneSessions(const std::string& sessions) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(sessions, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
+        name.size() > 9)
+      continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
   }
-  return true;
+}
+
+// A session folder for this run below the home `folder`: QX.BAT copied from
+// the home (the quiet form is made when it has none), and each QX_PGM of the
+// home linked, so the session starts what the home would. Removed when qx
+// ends. "" when it cannot be made.
+std::string MakeSession(const std::string& folder, std::string* error) {
+  const std::string sessions = folder + "/sessions";
+  PruneSessions(sessions);
+  const std::string session = sessions + "/" + std::to_string(::getpid());
+  std::error_code failed;
+  std::filesystem::remove_all(session, failed);  // a gone process of our number
+  std::filesystem::create_directories(session, failed);
+  if (failed) {
+    *error = DosErrorMessage(DosErrorFromErrno(failed.value()), session);
+    return {};
+  }
+  g_home.session = session;
+  g_home.owner = ::getpid();
+  static bool registered = false;
+  if (!registered) std::atexit(RemoveSession);
+  registered = true;
+  const std::string home = folder + "/";
+  if (std::string batch = HostEntry(home, "QX.BAT"); !batch.empty())
+    std::filesystem::copy_file(batch, session + "/QX.BAT", failed);
+  for (const char* name : {"QX_PGM.COM", "QX_PGM.EXE", "QX_PGM.BAT"}) {
+    std::string program = HostEntry(home, name);
+    if (!program.empty())
+      std::filesystem::create_symlink(program, session + "/" + name, failed);
+  }
+  return session;
 }
 
 }  // namespace
@@ -120,7 +196,8 @@ char HomeDriveLetter(const std::string& folder) {
   return 0;
 }
 
-bool ChooseHomeDir(std::string* home_dir, std::string* error) {
+bool ChooseHomeDir(std::string* home_dir, std::string* error, HomeUse use) {
+  ReleaseHome();
   std::string from_environment = GetEnvironment("QXPATH");
   if (!from_environment.empty()) {
     if (from_environment.back() != '\\') {
@@ -145,6 +222,13 @@ bool ChooseHomeDir(std::string* home_dir, std::string* error) {
   if (made) {
     *error = DosErrorMessage(DosErrorFromErrno(made.value()), folder);
     return false;
+  }
+  // The menu in another terminal runs on the home's QX.BAT: this one gets a
+  // folder of its own, so that neither rewrites the batch file the other's
+  // interpreter is reading.
+  if (use == HomeUse::kMenu && !LockHome(folder)) {
+    folder = MakeSession(folder, error);
+    if (folder.empty()) return false;
   }
   // The home is a drive of its own rather than a path on C:, whose 8.3
   // aliases ("LONGUS~1" for /home/longusername_zed) follow from the names
@@ -182,6 +266,8 @@ bool ChooseHomeDir(std::string* home_dir, std::string* error) {
   return true;
 }
 
+bool HomeIsSession() { return !g_home.session.empty(); }
+
 std::string MenuProgramNextToSelf() {
   std::error_code failed;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
@@ -210,6 +296,8 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
   std::string host_dir = folder.host_path;
   if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
   const std::string where = host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
+  // What a menu or an interpreter killed part-way left here goes first.
+  RemoveStaleScratchFiles(host_dir);
 
   // QX_PGM.EXE, when qx made it, is a link to the qx_pgm installed beside
   // qx, and is checked at every start: a link into a build folder that has
@@ -236,8 +324,8 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
   if (relink) {
     std::error_code ignored;
     old_target = std::filesystem::read_symlink(exe, ignored).string();
-    if (!RelinkMenu(host_dir, exe, menu_program)) {
-      *error = DosErrorMessage(DosErrorFromErrno(errno), home_dir + "QX_PGM.EXE");
+    if (DosError failed = RelinkMenu(host_dir, exe, menu_program); failed != DosError::kNone) {
+      *error = DosErrorMessage(failed, home_dir + "QX_PGM.EXE");
       return false;
     }
   }

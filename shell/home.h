@@ -27,6 +27,10 @@ std::string DefaultHomeFolder();
 /// Z whose variable is unset or names this folder. 0 when none is left.
 char HomeDriveLetter(const std::string& folder);
 
+/// What the home is chosen for: running a batch file (qx --batch) or the
+/// menu in QX.BAT.
+enum class HomeUse { kBatch, kMenu };
+
 /// HomeDir for this run. QXPATH when it is set (it must end with "\", and
 /// hold at most kQxBatMaxHomeDir characters). Otherwise DefaultHomeFolder(),
 /// made when missing, becomes a drive of its own, HomeDriveLetter(): its
@@ -37,7 +41,19 @@ char HomeDriveLetter(const std::string& folder);
 /// beside the ones they stand for; a drive letter does not. False with a
 /// message naming the problem when QXPATH is malformed or too long, the
 /// folder cannot be made, or no letter is left.
-bool ChooseHomeDir(std::string* home_dir, std::string* error);
+///
+/// For kMenu with QXPATH unset the run holds the folder (a lock that goes
+/// with the process) while it lasts. When another qx holds it, as in a
+/// second terminal, the drive is instead a session folder of this run's own,
+/// DefaultHomeFolder()/sessions/PID, holding a copy of the home's QX.BAT and
+/// links to its QX_PGM: each terminal's menu then rewrites a QX.BAT of its
+/// own, and nothing one does ends or changes the other's. The session folder
+/// is removed when qx ends; those of runs that were killed, at the next one.
+/// A QXPATH set by the user is one home for every run, as set.
+bool ChooseHomeDir(std::string* home_dir, std::string* error, HomeUse use = HomeUse::kBatch);
+
+/// True when ChooseHomeDir gave this run a session folder of its own.
+bool HomeIsSession();
 
 /// The host path of qx_pgm next to the running executable (/proc/self/exe);
 /// "" when there is none.

@@ -3,7 +3,11 @@
 // work.
 #include "shell/home.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/dos_paths.h"
 #include "host/qx_bat.h"
@@ -63,6 +67,66 @@ TEST(ShellHome, AWorkingDirectoryOnNoDriveStaysOffTheHomeDrive) {
   EXPECT_EQ(home_dir, "Q:\\");
   EXPECT_EQ(CurrentDrive(), 'T' - 'A');
   EXPECT_EQ(CurrentDirectory('T' - 'A'), "");
+}
+
+// Two terminals, one home: the run that finds the home held by another qx
+// (here a lock of the test's own) gets a session folder of its own, with the
+// home's QX.BAT copied; those of runs that are gone are cleared on the way.
+TEST(ShellHome, ASecondMenuRunGetsAFolderOfItsOwn) {
+  TempDrive drive;
+  ScopedUnsetEnv qxpath("QXPATH");
+  ScopedUnsetEnv q("QX_DRIVE_Q");
+  ScopedEnv xdg("XDG_DATA_HOME", drive.Host("data"));
+  const std::string home = std::filesystem::canonical(drive.path()).string() + "/data/qx";
+  drive.Write("data/qx/QX.BAT", "mine");
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  drive.Write("data/qx/sessions/" + std::to_string(gone) + "/QX.BAT", "killed");
+  drive.Write("data/qx/sessions/" + std::to_string(::getppid()) + "/QX.BAT", "running");
+  const std::string own = home + "/sessions/" + std::to_string(::getpid());
+
+  struct Case {
+    const char* name;
+    bool held;  // another qx holds the home
+    HomeUse use;
+    std::string drive_q;
+  } cases[] = {
+      {"a menu run, the home held", true, HomeUse::kMenu, own},
+      {"a batch run, the home held", true, HomeUse::kBatch, home},
+      {"a menu run, the home free", false, HomeUse::kMenu, home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unsetenv("QX_DRIVE_Q");
+    ::unsetenv("QXPATH");
+    int other = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (c.held) {
+      ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    }
+    std::string home_dir, error;
+    ASSERT_TRUE(ChooseHomeDir(&home_dir, &error, c.use)) << error;
+    EXPECT_EQ(home_dir, "Q:\\");
+    EXPECT_EQ(DriveFolder('Q' - 'A'), c.drive_q);
+    EXPECT_EQ(HomeIsSession(), c.drive_q == own);
+    if (HomeIsSession()) {
+      EXPECT_EQ(drive.Read("data/qx/sessions/" + std::to_string(::getpid()) + "/QX.BAT"), "mine");
+    }
+    // A menu run that took the home holds it against the next run.
+    if (!c.held) {
+      EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    }
+    ::close(other);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home + "/sessions/" + std::to_string(gone)));
+  EXPECT_EQ(drive.Read("data/qx/sessions/" + std::to_string(::getppid()) + "/QX.BAT"),
+            "running");
+  EXPECT_EQ(drive.Read("data/qx/QX.BAT"), "mine");
+  // The next choice lets the session folder go.
+  std::string home_dir, error;
+  ASSERT_TRUE(ChooseHomeDir(&home_dir, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(own));
 }
 
 TEST(ShellHome, HomeDriveLetter) {

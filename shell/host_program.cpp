@@ -159,15 +159,15 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
   return WaitFor(StartOne(host_path, args, -1, -1));
 }
 
-std::vector<ProgramEnd> RunHostPrograms(const std::vector<HostLaunch>& launches) {
+std::vector<ProgramEnd> RunHostPrograms(const std::vector<ProgramLaunch>& launches) {
   IgnoreInterrupts ignore;
   std::vector<Started> started;
   int carried = -1;  // the read end of the pipe from the program before
-  for (const HostLaunch& launch : launches) {
+  for (const ProgramLaunch& launch : launches) {
     int input = carried >= 0 ? carried : launch.input;
     int pipe_ends[2] = {-1, -1};
     int output = launch.output;
-    if (output == kHostPipeToNext) {
+    if (output == kPipeToNext) {
       if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         pipe_ends[0] = pipe_ends[1] = -1;
         output = -1;
@@ -175,7 +175,7 @@ std::vector<ProgramEnd> RunHostPrograms(const std::vector<HostLaunch>& launches)
         output = pipe_ends[1];
       }
     }
-    started.push_back(StartOne(launch.host_path, launch.args, input, output));
+    started.push_back(StartOne(launch.program.host_path, launch.args, input, output));
     // Both ends are the children's now: the reader must see the writer end.
     if (carried >= 0) ::close(carried);
     if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/interpreter.h"
+#include "shell/command.h"
 
 /// The argument vector of a host program started as `word` with `tail`:
 /// `word`, then the tail split at blanks and tabs, where text between double
@@ -33,21 +33,11 @@ ProgramEnd RunHostProgram(const std::string& host_path, const std::vector<std::s
 /// exec'd (nothing comes) or failed, and closes it. 0, or the child's errno.
 int ReadExecFailure(int fd);
 
-/// A host program to run with RunHostPrograms.
-struct HostLaunch {
-  std::string host_path;
-  std::vector<std::string> args;
-  int input = -1;   // its standard input; -1: this process's own
-  int output = -1;  // its standard output; -1: this process's own;
-                    // kHostPipeToNext: a pipe into the next program's input
-};
-inline constexpr int kHostPipeToNext = -2;
-
 /// Starts every program, each with its standard input and output on the
 /// given descriptors, then waits for them all (the stages of a pipe run at
 /// once); how each ended, in order. Signals and failures as RunHostProgram.
 /// The given descriptors stay open; the pipes it makes are closed here once
 /// both their programs have started, so each reader sees its writer's end.
-std::vector<ProgramEnd> RunHostPrograms(const std::vector<HostLaunch>& launches);
+std::vector<ProgramEnd> RunHostPrograms(const std::vector<ProgramLaunch>& launches);
 
 #endif  // QX_SHELL_HOST_PROGRAM_H

@@ -11,6 +11,9 @@
 
 namespace {
 
+// A host program by its path, as the interpreter's lookup gives it.
+Command Host(std::string path) { return {Command::Kind::kHostProgram, path, path}; }
+
 TEST(ShellHostProgram, ArgumentsWorkingDirectoryAndEnvironment) {
   TempDir dir;
   dir.Write("work/.keep", "");
@@ -73,9 +76,9 @@ TEST(ShellHostProgram, PipeStagesRunAtOnce) {
   ASSERT_GE(input, 0);
   ASSERT_GE(output, 0);
   std::vector<ProgramEnd> ends = RunHostPrograms({
-      {"/bin/cat", {"cat"}, input, kHostPipeToNext},
-      {"/usr/bin/sort", {"sort", "-u"}, -1, kHostPipeToNext},
-      {"/bin/sh", {"sh", "-c", "tr a-z A-Z; exit 4"}, -1, output},
+      {Host("/bin/cat"), {"cat"}, input, kPipeToNext},
+      {Host("/usr/bin/sort"), {"sort", "-u"}, -1, kPipeToNext},
+      {Host("/bin/sh"), {"sh", "-c", "tr a-z A-Z; exit 4"}, -1, output},
   });
   ::close(input);
   ::close(output);
@@ -84,8 +87,8 @@ TEST(ShellHostProgram, PipeStagesRunAtOnce) {
   EXPECT_EQ(ends[2].status, 4);
   EXPECT_EQ(dir.Read("out.txt"), "LINE 0\nLINE 1\nLINE 2\nLINE 3\nLINE 4\nLINE 5\nLINE 6\n");
 
-  ends = RunHostPrograms({{(dir.path() / "bad.exe").string(), {"BAD"}, -1, kHostPipeToNext},
-                          {"/bin/cat", {"cat"}, -1, -1}});
+  ends = RunHostPrograms({{Host((dir.path() / "bad.exe").string()), {"BAD"}, -1, kPipeToNext},
+                          {Host("/bin/cat"), {"cat"}, -1, -1}});
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_FALSE(ends[0].started);
   EXPECT_TRUE(ends[1].started);  // it saw the end of its input, not a hang

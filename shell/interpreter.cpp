@@ -129,41 +129,50 @@ std::vector<std::string> SplitAtBlanks(std::string_view tail) {
   return pieces;
 }
 
-int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
+std::unique_ptr<BatchFile> Interpreter::OpenBatchFile(const Command& batch,
+                                                      std::vector<std::string> args) {
   std::unique_ptr<LineReader> reader = host_->OpenBatch(batch);
   if (!reader) {
     WriteLine(kBatchMissing);
-    return 1;
+    return nullptr;
   }
-  return Run(std::move(reader), std::move(args),
-             !menu_batch_.empty() && batch.host_path == menu_batch_);
+  bool literal = !menu_batch_.empty() && batch.host_path == menu_batch_;
+  return std::make_unique<BatchFile>(std::move(reader), std::move(args), echo_, literal);
+}
+
+int Interpreter::RunBatch(const Command& batch, std::vector<std::string> args) {
+  std::unique_ptr<BatchFile> file = OpenBatchFile(batch, std::move(args));
+  return file ? Run(std::move(*file)) : 1;
 }
 
 int Interpreter::RunLines(std::unique_ptr<LineReader> reader, std::vector<std::string> args) {
-  return Run(std::move(reader), std::move(args), false);
+  return Run(BatchFile(std::move(reader), std::move(args), echo_, false));
 }
 
-int Interpreter::Run(std::unique_ptr<LineReader> reader, std::vector<std::string> args,
-                     bool literal) {
+int Interpreter::Run(BatchFile batch) {
   stack_.clear();
   terminated_ = false;
   terminated_status_ = kTerminatedStatus;
   exited_ = false;
   last_status_ = 0;
-  stack_.push_back({std::move(reader), std::move(args), echo_, literal});
+  stack_.push_back(std::move(batch));
   RunUntil(0);
-  if (Stopped() && !stack_.empty()) echo_ = stack_.front().caller_echo;
+  if (Stopped() && !stack_.empty()) echo_ = stack_.front().caller_echo();
   stack_.clear();
   return terminated_ ? terminated_status_ : last_status_;
 }
 
+void Interpreter::EndBatchFile() {
+  echo_ = stack_.back().caller_echo();
+  stack_.pop_back();
+}
+
 void Interpreter::RunUntil(size_t depth) {
   while (stack_.size() > depth && !Stopped()) {
-    std::string raw;
-    ReadResult read = stack_.back().reader->ReadNext(&raw);
+    std::string line;
+    ReadResult read = stack_.back().NextLine(env_, &line);
     if (read == ReadResult::kEnd) {
-      echo_ = stack_.back().caller_echo;
-      stack_.pop_back();
+      EndBatchFile();
       continue;
     }
     if (read == ReadResult::kMissing) {
@@ -173,7 +182,7 @@ void Interpreter::RunUntil(size_t depth) {
       break;
     }
     line_ended_ = false;
-    RunLine(ExpandLine(raw, stack_.back().args, env_));
+    RunLine(line);
   }
 }
 
@@ -199,12 +208,12 @@ void Interpreter::RunStatement(std::string_view text) {
   if (builtin != nullptr && builtin->whole_line) {
     Streams console;
     std::swap(streams_, console);
-    builtin->run(*this, command);
+    RunBuiltin(*builtin, *this, command);
     std::swap(streams_, console);
     return;
   }
-  if (!stack_.empty() && stack_.back().literal) {
-    RunStage(text, Streams{});
+  if (!stack_.empty() && stack_.back().literal()) {
+    RunStage(Plan(text), Streams{});
     return;
   }
   ParsedLine parsed = ParseCommandLine(text);
@@ -215,117 +224,153 @@ void Interpreter::RunStatement(std::string_view text) {
   RunStages(parsed.stages);
 }
 
+Interpreter::PlannedStage Interpreter::Plan(std::string_view text) {
+  PlannedStage stage;
+  stage.command = SplitCommandWord(text, IsBuiltin);
+  const CommandWord& command = stage.command;
+  if (IsDriveChange(command.word, command.tail)) {
+    stage.kind = PlannedStage::Kind::kDriveChange;
+    return stage;
+  }
+  stage.builtin = FindBuiltin(command.word);
+  std::string_view called = TrimBlanks(command.tail);
+  if (stage.builtin != nullptr && stage.builtin->run == RunCall && !called.empty()) {
+    // CALL runs its command as that command's own stage would, a batch
+    // file returning to the line after it.
+    PlannedStage inner = Plan(called);
+    inner.called = true;
+    return inner;
+  }
+  if (stage.builtin != nullptr) {
+    stage.kind = PlannedStage::Kind::kBuiltin;
+  } else if (!command.word.empty()) {
+    stage.kind = PlannedStage::Kind::kProgram;
+    stage.program = host_->FindCommand(command.word);
+  }
+  return stage;
+}
+
+// Every redirection of a line, opened before anything of it runs; closed
+// when the line is done.
+struct Interpreter::LineStreams {
+  std::vector<OpenedStream> inputs, outputs;
+  ~LineStreams() {
+    for (OpenedStream& s : inputs) CloseStream(&s);
+    for (OpenedStream& s : outputs) CloseStream(&s);
+  }
+  bool Redirected(size_t stage) const {
+    return outputs[stage].fd >= 0 || outputs[stage].console;
+  }
+  bool OwnInput(size_t stage) const { return inputs[stage].fd >= 0 || inputs[stage].console; }
+  // The stage's input: its own redirection, or what the stage before left.
+  int InputOf(size_t stage, int carried) const {
+    if (inputs[stage].console) return -1;
+    return inputs[stage].fd >= 0 ? inputs[stage].fd : carried;
+  }
+  // Opens them all; on the first that cannot be opened, DOS's message.
+  bool Open(const std::vector<CommandStage>& stages, std::string* message) {
+    inputs.resize(stages.size());
+    outputs.resize(stages.size());
+    for (size_t i = 0; i < stages.size(); ++i) {
+      if (!stages[i].input.empty() &&
+          !OpenRedirection({Redirection::Kind::kInput, stages[i].input}, &inputs[i], message))
+        return false;
+      if (!stages[i].output.target.empty() &&
+          !OpenRedirection(stages[i].output, &outputs[i], message))
+        return false;
+    }
+    return true;
+  }
+};
+
 void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
+  std::vector<PlannedStage> plan;
+  for (const CommandStage& stage : stages) plan.push_back(Plan(stage.text));
   const CommandStage& only = stages.front();
   if (stages.size() == 1 && only.input.empty() && only.output.target.empty()) {
-    RunStage(only.text, Streams{});
+    RunStage(plan.front(), Streams{});
     return;
   }
   // Every redirection is opened before anything runs; one that cannot be
   // opened stops the whole line with DOS's message.
-  std::vector<OpenedStream> inputs(stages.size()), outputs(stages.size());
-  auto close_all = [&] {
-    for (OpenedStream& s : inputs) CloseStream(&s);
-    for (OpenedStream& s : outputs) CloseStream(&s);
-  };
-  for (size_t i = 0; i < stages.size(); ++i) {
-    std::string message;
-    bool opened = true;
-    if (!stages[i].input.empty())
-      opened = OpenRedirection({Redirection::Kind::kInput, stages[i].input}, &inputs[i], &message);
-    if (opened && !stages[i].output.target.empty())
-      opened = OpenRedirection(stages[i].output, &outputs[i], &message);
-    if (!opened) {
-      close_all();
-      Message(message);
-      last_status_ = 1;  // nothing ran: IF ERRORLEVEL 1 sees the failure
-      return;
-    }
+  LineStreams io;
+  std::string message;
+  if (!io.Open(stages, &message)) {
+    Message(message);
+    last_status_ = 1;  // nothing ran: IF ERRORLEVEL 1 sees the failure
+    return;
   }
+  RunPlan(plan, io);
+}
 
+void Interpreter::RunPlan(const std::vector<PlannedStage>& plan, const LineStreams& io) {
   // Consecutive host programs run at once through real pipes; any other
   // stage hands its output on in a file, as DOS did.
   int carried = -1;  // the output of the stage before, for the next one
   size_t i = 0;
-  while (i < stages.size() && !Stopped() && !line_ended_) {
-    auto stream_in = [&](size_t at) {
-      if (inputs[at].console) return -1;
-      if (inputs[at].fd >= 0) return inputs[at].fd;
-      return carried;
-    };
-    CommandWord first = SplitCommandWord(stages[i].text, IsBuiltin);
-    Command program;
-    bool host = FindBuiltin(first.word) == nullptr && !IsDriveChange(first.word, first.tail);
-    if (host) {
-      program = host_->FindCommand(first.word);
-      host = program.kind == Command::Kind::kHostProgram;
-    }
-    if (!host) {
-      Streams streams;
-      streams.input = stream_in(i);
-      int made = -1;
-      if (outputs[i].fd >= 0 || outputs[i].console) {
-        streams.output = outputs[i].fd;
-        streams.output_is_file = outputs[i].is_file;
-      } else if (i + 1 < stages.size()) {
-        made = MakePipeFile();
-        streams.output = made;
-      }
-      RunStage(stages[i].text, streams);
-      if (carried >= 0) ::close(carried);
-      carried = made;
-      if (carried >= 0) ::lseek(carried, 0, SEEK_SET);
-      ++i;
+  while (i < plan.size() && !Stopped() && !line_ended_) {
+    if (plan[i].IsHostProgram()) {
+      i = RunHostPrograms(plan, io, i, &carried);
       continue;
     }
-    // The run of host programs from stage i.
-    std::vector<ProgramLaunch> launches;
-    std::optional<PipeToBuiltin> to_builtin;
-    size_t end = i;
-    while (end < stages.size()) {
-      CommandWord word = SplitCommandWord(stages[end].text, IsBuiltin);
-      Command found = program;
-      if (end > i) {
-        if (FindBuiltin(word.word) != nullptr || IsDriveChange(word.word, word.tail)) break;
-        found = host_->FindCommand(word.word);
-        if (found.kind != Command::Kind::kHostProgram) break;
-      }
-      ProgramLaunch launch{found, HostArguments(word.word, word.tail), -1, -1};
-      launch.input = end == i ? stream_in(end) : inputs[end].fd;
-      bool last = end + 1 == stages.size();
-      bool redirected = outputs[end].fd >= 0 || outputs[end].console;
-      if (redirected) {
-        launch.output = outputs[end].fd;
-      } else if (!last) {
-        // A pipe into the next stage when it is a host program too, else a
-        // file that the next stage reads.
-        CommandWord next = SplitCommandWord(stages[end + 1].text, IsBuiltin);
-        bool next_host = FindBuiltin(next.word) == nullptr &&
-                         !IsDriveChange(next.word, next.tail) &&
-                         host_->FindCommand(next.word).kind == Command::Kind::kHostProgram;
-        bool own_input = inputs[end + 1].fd >= 0 || inputs[end + 1].console;
-        if (next_host && !own_input) {
-          launch.output = kPipeToNext;
-        } else {
-          const Builtin* builtin = FindBuiltin(next.word);
-          bool reads = builtin != nullptr
-                           ? builtin->reads_input
-                           : host_->FindCommand(next.word).kind == Command::Kind::kDosProgram;
-          to_builtin.emplace(!own_input && reads);
-          launch.output = to_builtin->write_end();
-        }
-      }
-      launches.push_back(std::move(launch));
-      ++end;
-      if (launches.back().output != kPipeToNext) break;
+    Streams streams;
+    streams.input = io.InputOf(i, carried);
+    int made = -1;
+    if (io.Redirected(i)) {
+      streams.output = io.outputs[i].fd;
+      streams.output_is_file = io.outputs[i].is_file;
+    } else if (i + 1 < plan.size()) {
+      made = MakePipeFile();
+      streams.output = made;
     }
-    RunHostGroup(launches);
+    RunStage(plan[i], streams);
     if (carried >= 0) ::close(carried);
-    carried = to_builtin ? to_builtin->Finish() : -1;
-    i = end;
+    carried = made;
+    if (carried >= 0) ::lseek(carried, 0, SEEK_SET);
+    ++i;
   }
   if (carried >= 0) ::close(carried);
-  close_all();
+}
+
+size_t Interpreter::RunHostPrograms(const std::vector<PlannedStage>& plan, const LineStreams& io,
+                                    size_t from, int* carried) {
+  // The run of host programs from stage `from`: each pipes straight into
+  // the next one that is a host program too and has no input of its own.
+  std::vector<ProgramLaunch> launches;
+  std::optional<PipeToBuiltin> to_builtin;
+  size_t end = from;
+  for (; end < plan.size() && (end == from || plan[end].IsHostProgram()); ++end) {
+    const PlannedStage& stage = plan[end];
+    ProgramLaunch launch{stage.program, HostArguments(stage.command.word, stage.command.tail)};
+    launch.input = end == from ? io.InputOf(end, *carried) : io.inputs[end].fd;
+    if (io.Redirected(end)) {
+      launch.output = io.outputs[end].fd;
+    } else if (end + 1 < plan.size()) {
+      const PlannedStage& next = plan[end + 1];
+      bool own_input = io.OwnInput(end + 1);
+      if (next.IsHostProgram() && !own_input) {
+        launch.output = kPipeToNext;
+      } else {
+        // Any other next stage reads a file of what this one wrote.
+        // A builtin that reads its input, or a DOS program (which DOSBox
+        // feeds from that file), gets what this one wrote.
+        bool reads = next.kind == PlannedStage::Kind::kBuiltin
+                         ? !next.called && next.builtin->reads_input
+                         : next.IsDosProgram();
+        to_builtin.emplace(!own_input && reads);
+        launch.output = to_builtin->write_end();
+      }
+    }
+    launches.push_back(std::move(launch));
+    if (launches.back().output != kPipeToNext) {
+      ++end;
+      break;
+    }
+  }
+  RunHostGroup(launches);
+  if (*carried >= 0) ::close(*carried);
+  *carried = to_builtin ? to_builtin->Finish() : -1;
+  return end;
 }
 
 void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {
@@ -347,27 +392,33 @@ void Interpreter::RunHostGroup(const std::vector<ProgramLaunch>& launches) {
   }
 }
 
-void Interpreter::RunStage(std::string_view text, const Streams& streams) {
+void Interpreter::RunStage(const PlannedStage& stage, const Streams& streams) {
   Streams saved = streams_;
   streams_ = streams;
-  CommandWord command = SplitCommandWord(text, IsBuiltin);
-  if (IsDriveChange(command.word, command.tail)) {
-    int drive = UpperDos(command.word)[0] - 'A';
-    if (DriveFolder(drive).empty())
-      Message(kInvalidDrive);
-    else
-      SelectDriveNumber(drive);
-  } else if (const Builtin* builtin = FindBuiltin(command.word)) {
-    builtin->run(*this, command);
-  } else if (!command.word.empty()) {
-    RunExternal(command.word, command.tail, false, streams_);
+  switch (stage.kind) {
+    case PlannedStage::Kind::kNothing:
+      break;
+    case PlannedStage::Kind::kDriveChange: {
+      int drive = UpperDos(stage.command.word)[0] - 'A';
+      if (DriveFolder(drive).empty())
+        Message(kInvalidDrive);
+      else
+        SelectDriveNumber(drive);
+      break;
+    }
+    case PlannedStage::Kind::kBuiltin:
+      RunBuiltin(*stage.builtin, *this, stage.command);
+      break;
+    case PlannedStage::Kind::kProgram:
+      RunProgram(stage, streams_);
+      break;
   }
   streams_ = saved;
 }
 
-void Interpreter::RunExternal(std::string_view word, std::string_view tail, bool called,
-                              const Streams& streams) {
-  Command command = host_->FindCommand(word);
+void Interpreter::RunProgram(const PlannedStage& stage, const Streams& streams) {
+  const Command& command = stage.program;
+  std::string_view word = stage.command.word, tail = stage.command.tail;
   switch (command.kind) {
     case Command::Kind::kNotFound:
       Message(kBadCommand);
@@ -381,7 +432,7 @@ void Interpreter::RunExternal(std::string_view word, std::string_view tail, bool
       Message(NotExecutableMessage(command.dos_path));
       break;
     case Command::Kind::kBatch:
-      StartBatch(command, word, tail, called);
+      StartBatch(stage);
       break;
     case Command::Kind::kHostProgram:
       if (streams.input < 0 && streams.output < 0) {
@@ -429,28 +480,15 @@ void Interpreter::Pause() {
 }
 
 bool Interpreter::AskTerminate() {
-  host_->Write(kTerminateBatch);
-  for (;;) {
-    int key = host_->WaitKey();
-    if (key == 'y' || key == 'Y' || key == kKeyCtrlC) {
-      WriteLine("Y");
-      return true;
-    }
-    if (key == 'n' || key == 'N') {
-      WriteLine("N");
-      return false;
-    }
-    // Nobody is left to answer: end the job rather than run on unasked.
-    if (key == kKeyEndOfInput) {
-      WriteLine("");
-      return true;
-    }
-  }
+  return AskYesNo(
+      kTerminateBatch, true, [this] { return host_->WaitKey(); },
+      [this](std::string_view text) { host_->Write(text); },
+      [this](std::string_view text) { WriteLine(text); });
 }
 
-void Interpreter::StartBatch(const Command& batch, std::string_view word, std::string_view tail,
-                             bool called) {
-  if (called && stack_.size() >= kMaxBatchNesting) {
+void Interpreter::StartBatch(const PlannedStage& stage) {
+  const Command& batch = stage.program;
+  if (stage.called && stack_.size() >= kMaxBatchNesting) {
     // Too deep for any honest nesting: a batch file calling itself without
     // end. All batch processing ends here, as on DOS when memory ran out.
     WriteLine(NestingTooDeepMessage(batch.dos_path, kMaxBatchNesting));
@@ -458,21 +496,15 @@ void Interpreter::StartBatch(const Command& batch, std::string_view word, std::s
     terminated_status_ = kNestingTooDeepStatus;
     return;
   }
-  std::unique_ptr<LineReader> reader = host_->OpenBatch(batch);
-  if (!reader) {
-    WriteLine(kBatchMissing);
-    return;
-  }
-  std::vector<std::string> args = ArgumentsOf(word, tail);
-  bool literal = !menu_batch_.empty() && batch.host_path == menu_batch_;
-  if (called || stack_.empty()) {
-    stack_.push_back({std::move(reader), std::move(args), echo_, literal});
+  std::unique_ptr<BatchFile> file =
+      OpenBatchFile(batch, ArgumentsOf(stage.command.word, stage.command.tail));
+  if (!file) return;
+  if (stage.called || stack_.empty()) {
+    stack_.push_back(std::move(*file));
   } else {
     // Chaining: the new batch takes the running one's place; when it ends,
     // control goes back to whatever had called the one it replaced.
-    stack_.back().reader = std::move(reader);
-    stack_.back().args = std::move(args);
-    stack_.back().literal = literal;
+    stack_.back().ChainTo(std::move(*file));
     line_ended_ = true;
   }
 }
@@ -508,50 +540,40 @@ int Interpreter::ReadKey() {
   }
 }
 
-void Interpreter::SetVariable(std::string_view name, std::string_view value) {
+bool Interpreter::SetVariable(std::string_view name, std::string_view value) {
+  const std::string* old = env_.Find(name);
+  size_t now = env_.Size();
+  size_t after = now - (old != nullptr ? name.size() + old->size() + 2 : 0) +
+                 (value.empty() ? 0 : name.size() + value.size() + 2);
+  if (after > now && after > env_limit_) return false;
   for (const Environment::Entry& entry : env_.entries())
     if (EqualsCaseBlind(entry.first, name)) host_->SetVariable(entry.first, nullptr);
   env_.Set(name, value);
   if (const std::string* set = env_.Find(UpperDos(name)))
     host_->SetVariable(UpperDos(name), set);
+  return true;
 }
 
 void Interpreter::Goto(std::string_view label) {
-  LineReader& reader = *stack_.back().reader;
-  reader.Rewind();
-  for (;;) {
-    std::string raw;
-    ReadResult read = reader.ReadNext(&raw);
-    if (read == ReadResult::kMissing) {
+  switch (stack_.back().Goto(label)) {
+    case BatchFile::Jump::kFound:
+      line_ended_ = true;
+      break;
+    case BatchFile::Jump::kMissing:
       WriteLine(kBatchMissing);
       exited_ = true;
-      return;
-    }
-    if (read == ReadResult::kEnd) {
+      break;
+    case BatchFile::Jump::kNoLabel:
       // A missing label ends the batch file that looked for it; a batch
       // file that CALLed it goes on.
       WriteLine(kLabelNotFound);
-      echo_ = stack_.back().caller_echo;
-      stack_.pop_back();
+      EndBatchFile();
       line_ended_ = true;
-      return;
-    }
-    std::string_view line = TrimBlanks(raw);
-    if (line.empty() || line.front() != ':') continue;
-    line.remove_prefix(1);
-    size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    if (EqualsCaseBlind(line.substr(0, end), label)) {
-      line_ended_ = true;
-      return;
-    }
+      break;
   }
 }
 
-void Interpreter::Shift() {
-  std::vector<std::string>& args = stack_.back().args;
-  if (!args.empty()) args.erase(args.begin());
-}
+void Interpreter::Shift() { stack_.back().Shift(); }
 
 void Interpreter::Exit() {
   exited_ = true;
@@ -561,12 +583,9 @@ void Interpreter::Exit() {
 void Interpreter::Call(std::string_view text) {
   text = TrimBlanks(text);
   if (text.empty()) return;
-  CommandWord command = SplitCommandWord(text, IsBuiltin);
-  if (FindBuiltin(command.word) != nullptr || IsDriveChange(command.word, command.tail)) {
-    RunStage(text, streams_);
-    return;
-  }
-  RunExternal(command.word, command.tail, true, streams_);
+  PlannedStage stage = Plan(text);
+  stage.called = true;
+  RunStage(stage, streams_);
 }
 
 void Interpreter::RunCommandLine(std::string_view text, bool finish_calls) {

@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "host/key_codes.h"
+#include "shell/batch_file.h"
 #include "shell/batch_reader.h"
 #include "shell/builtins.h"
+#include "shell/command.h"
 #include "shell/line_parser.h"
 #include "shell/environment.h"
 
@@ -38,52 +40,11 @@ inline constexpr int kTerminatedStatus = 130;
 inline constexpr size_t kMaxBatchNesting = 1000;
 /// The exit status of a batch run ended because its CALLs nested too deep.
 inline constexpr int kNestingTooDeepStatus = 1;
-
-/// What a command word names once it has been looked up.
-struct Command {
-  enum class Kind {
-    kNotFound,       // nothing: "Bad command or file name"
-    kBatch,          // a .BAT file
-    kHostProgram,    // a host executable (ELF, #! script), or a program on PATH
-    kDosProgram,     // a real DOS binary (run by RunDosProgram)
-    kNotExecutable,  // a host executable whose run bit is clear, refused
-  };
-  Kind kind = Kind::kNotFound;
-  std::string dos_path;   // what messages name: "C:\TOOLS\SHOW.EXE", or the bare name
-  std::string host_path;  // the host file to open or run
-};
-
-/// How a host program ended.
-struct ProgramEnd {
-  bool started = false;      // false: the host could not start it (see error)
-  bool interrupted = false;  // it was ended by Ctrl-C (SIGINT)
-  bool terminated = false;   // it was ended by SIGTERM, SIGHUP or SIGKILL
-  int status = 0;            // its exit status, when it exited
-  std::string error;         // why it could not start ("Permission denied")
-};
-
-/// A host program to start with its standard input and output on the given
-/// descriptors (-1: the interpreter's own).
-struct ProgramLaunch {
-  Command program;
-  std::vector<std::string> args;  // args[0] is the command word as written
-  int input = -1;
-  int output = -1;  // kPipeToNext: into the next launch's input, which then
-                    // ignores its own
-};
-inline constexpr int kPipeToNext = -2;
-
-/// A real DOS program to run: its parameters as written after the command
-/// word and its blank, its standard input and output (-1: the console; a
-/// descriptor is read from or written to as it stands), and the batch's
-/// variables.
-struct DosLaunch {
-  Command program;
-  std::string parameters;
-  int input = -1;
-  int output = -1;
-  std::vector<Environment::Entry> variables;
-};
+/// The most bytes (Environment::Size) that SET may add to the environment
+/// the interpreter started with: DOS's largest environment. A SET past it
+/// is refused with "Out of environment space" and changes nothing, so a
+/// batch file that keeps growing a variable cannot take all memory.
+inline constexpr size_t kEnvironmentRoom = 32768;
 
 /// The world as the interpreter sees it.
 class ShellHost {
@@ -130,7 +91,7 @@ class Interpreter : private BatchSession {
   /// `env` is the environment the batch starts with (the process's own for
   /// qx); SET changes it, and the host with it.
   explicit Interpreter(ShellHost* host, Environment env = {})
-      : host_(host), env_(std::move(env)) {}
+      : host_(host), env_(std::move(env)), env_limit_(env_.Size() + kEnvironmentRoom) {}
 
   /// Runs the batch file `batch` (a kBatch Command) with `args` as %0, %1,
   /// ... until it, and every batch file it chains to or calls, has ended.
@@ -159,12 +120,6 @@ class Interpreter : private BatchSession {
   const Environment& environment() const override { return env_; }
 
  private:
-  struct BatchContext {
-    std::unique_ptr<LineReader> reader;
-    std::vector<std::string> args;
-    bool caller_echo = true;  // restored when a CALLed batch returns
-    bool literal = false;     // the menu's QX.BAT: no redirections or pipes
-  };
   /// Where the running command's output and input go: -1 for the console;
   /// a file gets DOS's CR LF line ends.
   struct Streams {
@@ -172,20 +127,46 @@ class Interpreter : private BatchSession {
     int output = -1;
     bool output_is_file = false;
   };
+  /// One stage of a line as it will run, its command word looked up once.
+  struct PlannedStage {
+    enum class Kind {
+      kNothing,      // no command word
+      kBuiltin,      // an internal command
+      kDriveChange,  // "D:"
+      kProgram,      // whatever `program` names: a program, a batch file, or nothing
+    };
+    Kind kind = Kind::kNothing;
+    CommandWord command;  // through CALL, the called command's word and tail
+    const Builtin* builtin = nullptr;
+    Command program;
+    bool called = false;  // started through CALL
+    bool IsHostProgram() const {
+      return kind == Kind::kProgram && program.kind == Command::Kind::kHostProgram && !called;
+    }
+    bool IsDosProgram() const {
+      return kind == Kind::kProgram && program.kind == Command::Kind::kDosProgram;
+    }
+  };
+  struct LineStreams;
 
-  int Run(std::unique_ptr<LineReader> reader, std::vector<std::string> args, bool literal);
+  int Run(BatchFile batch);
   bool Stopped() const { return terminated_ || exited_; }
+  std::unique_ptr<BatchFile> OpenBatchFile(const Command& batch, std::vector<std::string> args);
   void RunUntil(size_t depth);
   void RunLine(const std::string& expanded);
   void RunStatement(std::string_view text);
+  PlannedStage Plan(std::string_view text);
   void RunStages(const std::vector<CommandStage>& stages);
-  void RunStage(std::string_view text, const Streams& streams);
-  void RunExternal(std::string_view word, std::string_view tail, bool called,
-                   const Streams& streams);
+  void RunPlan(const std::vector<PlannedStage>& plan, const LineStreams& io);
+  size_t RunHostPrograms(const std::vector<PlannedStage>& plan, const LineStreams& io, size_t from,
+                         int* carried);
+  void RunStage(const PlannedStage& stage, const Streams& streams);
+  void RunProgram(const PlannedStage& stage, const Streams& streams);
   void RunHostGroup(const std::vector<ProgramLaunch>& launches);
   void HandleEnd(const ProgramEnd& end, const Command& program);
   bool AskTerminate();
-  void StartBatch(const Command& batch, std::string_view word, std::string_view tail, bool called);
+  void StartBatch(const PlannedStage& stage);
+  void EndBatchFile();
   void WriteLine(std::string_view text);
 
   // BatchSession, for the internal commands.
@@ -194,7 +175,7 @@ class Interpreter : private BatchSession {
   void Message(std::string_view line) override;
   void ToConsole(std::string_view text) override { host_->Write(text); }
   int ReadKey() override;
-  void SetVariable(std::string_view name, std::string_view value) override;
+  bool SetVariable(std::string_view name, std::string_view value) override;
   int errorlevel() const override { return last_status_; }
   void SetEcho(bool on) override { echo_ = on; }
   bool InBatch() const override { return !stack_.empty(); }
@@ -209,7 +190,8 @@ class Interpreter : private BatchSession {
 
   ShellHost* host_;
   Environment env_;
-  std::vector<BatchContext> stack_;
+  size_t env_limit_;  // the size SET may not take the environment past
+  std::vector<BatchFile> stack_;
   Streams streams_;
   bool echo_ = true;
   bool terminated_ = false;  // the user, a signal from outside or the menu ended the job

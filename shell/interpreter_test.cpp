@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "shell/fake_shell_host.h"
+#include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
 #include "tests/support/test_support.h"
 
@@ -439,6 +439,21 @@ TEST(ShellVariables, SetChangesTheProgramsEnvironment) {
   interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"});
   EXPECT_EQ(host.variables, (std::map<std::string, std::string>{{"QX_TOOL_DIR", "/opt/bin"}}));
   EXPECT_EQ(host.output, "Syntax error\n/opt/bin\n");
+}
+
+// SET refuses to grow the environment past its room: the variable keeps its
+// value, the batch goes on, and a smaller SET still fits.
+TEST(ShellVariables, SetPastTheEnvironmentsRoomIsRefused) {
+  FakeHost host;
+  std::vector<std::string> lines = {"@ECHO OFF", "SET A=" + std::string(1024, 'x')};
+  for (int i = 0; i < 6; ++i) lines.push_back("SET A=%A%%A%");
+  lines.insert(lines.end(), {"SET B=1", "ECHO went on"});
+  host.AddBatch("MAIN", lines);
+  Interpreter interpreter(&host);
+  interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"});
+  EXPECT_EQ(host.output, "Out of environment space\nOut of environment space\nwent on\n");
+  EXPECT_EQ(host.variables["A"].size(), 16384u);
+  EXPECT_EQ(host.variables["B"], "1");
 }
 
 // GOTO reads the batch file again from its first byte as it is now: after a

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos_error.h"
+
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
 inline constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 inline constexpr std::string_view kTerminateBatch = "Terminate batch job (Y/N)? ";
@@ -30,9 +32,20 @@ inline constexpr std::string_view kCannotRemoveDirectory =
 inline constexpr std::string_view kCopiedOntoItself = "File cannot be copied onto itself";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
+inline constexpr std::string_view kOutOfEnvironmentSpace = "Out of environment space";
 inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
+
+/// The message for a file that could not be made or written (COPY's
+/// destination).
+inline std::string_view FileErrorMessage(DosError error) {
+  switch (error) {
+    case DosError::kPermissionDenied: return kAccessDenied;
+    case DosError::kDiskFull: return kInsufficientDiskSpace;
+    default: return kFileCreationError;
+  }
+}
 
 /// A host program or #! script whose run bit is clear.
 inline std::string NotExecutableMessage(std::string_view dos_path) {

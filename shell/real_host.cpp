@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "host/dos_paths.h"
 #include "host/tty.h"
@@ -12,9 +13,29 @@
 #include "shell/dosbox_run.h"
 #include "shell/host_program.h"
 
+namespace {
+
+// Output to a file or pipe waits in the buffer no longer than this after the
+// last flush, so a pipe's reader sees a slow batch's lines as they come.
+constexpr int64_t kFlushAfterNs = 50'000'000;
+
+int64_t MonotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
 void RealShellHost::Write(std::string_view text) {
+  if (terminal_ < 0) terminal_ = ::isatty(STDOUT_FILENO) ? 1 : 0;
   std::fwrite(text.data(), 1, text.size(), stdout);
+  if (terminal_ == 1 || MonotonicNs() - flushed_ns_ > kFlushAfterNs) Flush();
+}
+
+void RealShellHost::Flush() {
   std::fflush(stdout);
+  flushed_ns_ = MonotonicNs();
 }
 
 void RealShellHost::ClearScreen() {
@@ -22,7 +43,7 @@ void RealShellHost::ClearScreen() {
 }
 
 int RealShellHost::WaitKey() {
-  std::fflush(stdout);
+  Flush();
   return ReadOneKey();
 }
 
@@ -46,9 +67,7 @@ std::vector<std::string> ArgvOf(const Command& program, const std::vector<std::s
 // CD or a drive change in a batch file moves them as it moves the internal
 // commands. A folder that has gone leaves the working directory as it is.
 void EnterCurrentDirectory() {
-  int drive = CurrentDrive();
-  std::string here =
-      std::string(1, static_cast<char>('A' + drive)) + ":\\" + CurrentDirectory(drive);
+  std::string here = CurrentDosPath(CurrentDrive());
   ResolvedPath folder;
   if (ResolveDosPath(here, &folder) == DosError::kNone && folder.exists &&
       ::chdir(folder.host_path.c_str()) != 0) {
@@ -58,16 +77,16 @@ void EnterCurrentDirectory() {
 }  // namespace
 
 ProgramEnd RealShellHost::RunProgram(const Command& program, const std::vector<std::string>& args) {
+  Flush();
   EnterCurrentDirectory();
   return RunHostProgram(program.host_path, ArgvOf(program, args));
 }
 
 std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaunch>& launches) {
+  Flush();
   EnterCurrentDirectory();
-  std::vector<HostLaunch> host;
-  for (const ProgramLaunch& launch : launches)
-    host.push_back({launch.program.host_path, ArgvOf(launch.program, launch.args), launch.input,
-                    launch.output == kPipeToNext ? kHostPipeToNext : launch.output});
+  std::vector<ProgramLaunch> host = launches;
+  for (ProgramLaunch& launch : host) launch.args = ArgvOf(launch.program, launch.args);
   return RunHostPrograms(host);
 }
 
@@ -79,5 +98,6 @@ void RealShellHost::SetVariable(const std::string& name, const std::string* valu
 }
 
 ProgramEnd RealShellHost::RunDosProgram(const DosLaunch& launch) {
+  Flush();
   return ::RunDosProgram(launch, [this](std::string_view text) { Write(text); });
 }

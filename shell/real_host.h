@@ -3,6 +3,8 @@
 #ifndef QX_SHELL_REAL_HOST_H
 #define QX_SHELL_REAL_HOST_H
 
+#include <cstdint>
+
 #include "shell/interpreter.h"
 
 /// The terminal stays in its normal mode except while WaitKey reads its one
@@ -10,8 +12,9 @@
 /// that read (SIGTERM, SIGHUP, SIGINT) and a stop restore it first.
 class RealShellHost : public ShellHost {
  public:
-  /// Writes to standard output and flushes, so the text is out before any
-  /// program starts.
+  /// Writes to standard output: on a terminal at once; to a file or pipe in
+  /// blocks, flushed before any program starts or a key is read, at the end
+  /// of the process, and when 50 ms have passed since the last flush.
   void Write(std::string_view text) override;
   /// Clears the screen and homes the cursor when standard output is a
   /// terminal; does nothing otherwise.
@@ -36,6 +39,12 @@ class RealShellHost : public ShellHost {
   void SetVariable(const std::string& name, const std::string* value) override;
   /// RunDosProgram of shell/dosbox_run.h, writing through Write.
   ProgramEnd RunDosProgram(const DosLaunch& launch) override;
+
+ private:
+  void Flush();
+
+  int terminal_ = -1;  // whether standard output is one; -1 until the first write
+  int64_t flushed_ns_ = 0;
 };
 
 #endif  // QX_SHELL_REAL_HOST_H

@@ -6,34 +6,13 @@
 #include <unistd.h>
 
 #include "host/dos_channels.h"
+#include "host/dos_files.h"
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "host/dos_search.h"
 #include "shell/environment.h"
 #include "shell/file_match.h"
 #include "shell/messages.h"
-
-namespace {
-
-constexpr off_t kCtrlZWindow = 128;
-
-// For >>: the first Ctrl-Z within the file's last 128 bytes is cut off, so
-// what is added follows the text, not its end mark.
-void CutCtrlZ(int fd) {
-  off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size <= 0) return;
-  off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
-  char tail[kCtrlZWindow];
-  ssize_t got = ::pread(fd, tail, static_cast<size_t>(size - from), from);
-  for (ssize_t i = 0; i < got; ++i) {
-    if (tail[i] == kCtrlZ) {
-      if (::ftruncate(fd, from + i) != 0) return;
-      break;
-    }
-  }
-}
-
-}  // namespace
 
 bool IsDevice(std::string_view target, std::string_view device) {
   if (!target.empty() && target.back() == ':') target.remove_suffix(1);
@@ -68,15 +47,18 @@ bool OpenRedirection(const Redirection& redirection, OpenedStream* out, std::str
     }
     out->fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC);
   } else {
-    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
-      *message = std::string(kAccessDenied);
+    // A read-only file is "Access denied"; a new file in a read-only folder
+    // cannot be made.
+    if (CheckChange(resolved.host_path, FileChange::kWriteInPlace) != DosError::kNone) {
+      *message = std::string(exists ? kAccessDenied : kFileCreationError);
       return false;
     }
     bool append = redirection.kind == Redirection::Kind::kAppend;
     out->fd = ::open(resolved.host_path.c_str(),
                      O_RDWR | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0666);
     if (out->fd >= 0 && append) {
-      CutCtrlZ(out->fd);
+      int64_t start = 0;
+      (void)AppendStart(out->fd, ::lseek(out->fd, 0, SEEK_END), &start);
       ::lseek(out->fd, 0, SEEK_END);
     }
     out->is_file = true;

@@ -116,6 +116,19 @@ class DocFaultTest : public DocTest {
   bool ToolsFileExists(const std::string& name) const {
     return std::filesystem::exists(dir_.path() / "TOOLS" / name);
   }
+  // The menu's own scratch files in C:\TOOLS, and the size of the largest.
+  int ScratchFiles(uintmax_t* largest = nullptr) const {
+    int count = 0;
+    if (largest != nullptr) *largest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "TOOLS")) {
+      if (!entry.path().filename().string().starts_with(".qx-doc-")) continue;
+      ++count;
+      std::error_code error;
+      uintmax_t size = std::filesystem::file_size(entry.path(), error);
+      if (largest != nullptr && !error) *largest = std::max(*largest, size);
+    }
+    return count;
+  }
   // The documentation file a clean build makes from `text`.
   std::string IndexedFrom(const std::string& text) {
     WriteDoc(text);
@@ -137,10 +150,8 @@ class DocFaultTest : public DocTest {
     EXPECT_TRUE(SameBytes(Doc(), indexed));
     // The backup is the original, or (after a build that got as far as the
     // rename) the normalised text without its trailer.
-    std::string backup = Backup();
-    EXPECT_TRUE(backup == original || backup == indexed.substr(0, indexed.size() - kTrailerBytes))
-        << "backup of " << backup.size() << " bytes";
-    EXPECT_FALSE(ToolsFileExists("TOOLS.$$$"));
+    EXPECT_TRUE(SameBytes(Backup(), original));
+    EXPECT_EQ(ScratchFiles(), 0);
   }
 };
 
@@ -158,13 +169,20 @@ TEST_F(DocFaultTest, ARebuildOnAFullDiskKeepsTheTextAndTheNextStartRebuilds) {
     CloseAllChannels();
     WriteDoc(original);
     std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
-    ChildEnd end = RunInChild([this] { StartUp(); }, limit);
-    EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, 1);
-    EXPECT_NE(end.error_output.find("Disk full: C:\\TOOLS\\TOOLS."), std::string::npos)
-        << end.error_output;
-    EXPECT_TRUE(Doc() == original || Backup() == original);
-    EXPECT_FALSE(ToolsFileExists("TOOLS.$$$"));
+    // The menu comes up on the file as it is, without an index, and says
+    // why as it ends.
+    ChildEnd end = RunInChild(
+        [this] {
+          StartUp();
+          bool noticed = EndNotices().size() == 1 &&
+                         EndNotices()[0].find("Disk full: C:\\TOOLS\\TOOLS.QXD") != std::string::npos;
+          ::_exit(Menu.DocAvailable == kTrue && Menu.IndexNames.empty() && noticed ? 0 : 3);
+        },
+        limit);
+    EXPECT_TRUE(end.exited && end.status == 0) << end.status << " " << end.error_output;
+    EXPECT_TRUE(SameBytes(Doc(), original));
+    EXPECT_FALSE(ToolsFileExists("TOOLS.BAK"));
+    EXPECT_EQ(ScratchFiles(), 0);
     ExpectNextStartRebuilds(original, indexed);
   }
 }
@@ -178,6 +196,11 @@ TEST_F(DocFaultTest, ARebuildKilledAtAnyMomentKeepsTheTextAndTheNextStartRebuild
     auto size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
   };
+  auto scratch_size = [this] {
+    uintmax_t largest = 0;
+    ScratchFiles(&largest);
+    return largest;
+  };
   // Moments of the build, each the first state the parent sees: so many
   // bytes of new text written (some thousands of lines each), the backup
   // made, the new file in place.
@@ -185,22 +208,19 @@ TEST_F(DocFaultTest, ARebuildKilledAtAnyMomentKeepsTheTextAndTheNextStartRebuild
     const char* name;
     std::function<bool()> reached;
   } moments[] = {
-      {"first lines written", [&] { return size_of(tools / "TOOLS.$$$") > 0; }},
-      {"a third written",
-       [&] { return size_of(tools / "TOOLS.$$$") >= indexed.size() / 3; }},
+      {"first lines written", [&] { return scratch_size() > 0; }},
+      {"a third written", [&] { return scratch_size() >= indexed.size() / 3; }},
       {"all but the last buffer written",
-       [&] { return size_of(tools / "TOOLS.$$$") + 256 * 1024 >= indexed.size(); }},
+       [&] { return scratch_size() + 256 * 1024 >= indexed.size(); }},
+      {"new text whole", [&] { return scratch_size() == indexed.size(); }},
       {"backup made", [&] { return std::filesystem::exists(tools / "TOOLS.BAK"); }},
-      {"new file in place",
-       [&] { return !std::filesystem::exists(tools / "TOOLS.$$$") &&
-                    std::filesystem::exists(tools / "TOOLS.BAK"); }},
+      {"new file in place", [&] { return size_of(tools / "TOOLS.QXD") == indexed.size(); }},
   };
   for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.name);
     CloseAllChannels();
     WriteDoc(original);
     std::filesystem::remove(tools / "TOOLS.BAK");
-    std::filesystem::remove(tools / "TOOLS.$$$");
     ChildEnd end = RunInChild([this] { StartUp(); }, RLIM_INFINITY, [&](pid_t pid) {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (!moment.reached() && StillRunning(pid) &&
@@ -209,22 +229,78 @@ TEST_F(DocFaultTest, ARebuildKilledAtAnyMomentKeepsTheTextAndTheNextStartRebuild
       ::kill(pid, SIGKILL);
     });
     EXPECT_TRUE(end.signal == SIGKILL || end.status == 0);
-    EXPECT_TRUE(Doc() == original || Backup() == original);
+    // At every moment the documentation file is whole: the old or the new.
+    EXPECT_TRUE(Doc() == original || Doc() == indexed);
     ExpectNextStartRebuilds(original, indexed);
   }
 }
 
-TEST_F(DocFaultTest, ARebuildCutBetweenItsRenamesIsTakenUpByTheNextStart) {
-  // The one state a kill can leave that no file in place shows: the old text
-  // renamed to the backup, the new one not yet renamed to the documentation
-  // file.
-  const std::string original = DocumentationText(50);
+// Two menus started at once on one folder both build the index: whichever
+// ends last, the file is the indexed text, the user's original bytes stay in
+// the backup, and no scratch file is left.
+TEST_F(DocFaultTest, TwoMenusBuildingAtOnceNeverLoseTheText) {
+  const std::string original = DocumentationText(3000);
   const std::string indexed = IndexedFrom(original);
-  dir_.Write("TOOLS/TOOLS.BAK", original);
-  dir_.Write("TOOLS/TOOLS.$$$", indexed.substr(0, indexed.size() - kTrailerBytes));
-  std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.QXD");
-  ExpectNextStartRebuilds(original, indexed);
-  EXPECT_TRUE(SameBytes(Backup(), original));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    CloseAllChannels();
+    WriteDoc(original);
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
+    // Both children wait on one pipe, so they start building together.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto menu = [&] {
+      ::close(go[1]);
+      char byte;
+      (void)!::read(go[0], &byte, 1);
+      StartUp();
+      ::_exit(Menu.DocAvailable == kTrue && !Menu.IndexNames.empty() ? 0 : 3);
+    };
+    std::fflush(nullptr);
+    pid_t first = ::fork();
+    if (first == 0) menu();
+    pid_t second = ::fork();
+    if (second == 0) menu();
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : {first, second}) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(SameBytes(Doc(), indexed));
+    EXPECT_TRUE(SameBytes(Backup(), original));
+    EXPECT_EQ(ScratchFiles(), 0);
+  }
+}
+
+// Files that look like a build's leftovers but are the user's own (a
+// "TOOLS.$$$" of theirs, a backup without its documentation file) are never
+// taken for one: nothing is renamed, deleted or written.
+TEST_F(DocFaultTest, TheUsersFilesAreNeverTakenForABuildsLeftovers) {
+  const std::string original = DocumentationText(50);
+  const std::string users = "the user's own file\r\n";
+  struct Case {
+    const char* name;
+    bool doc_there;
+  } cases[] = {{"a backup and a .$$$ without the file", false},
+               {"a .$$$ beside a file that is indexed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAllChannels();
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.QXD");
+    std::filesystem::remove(dir_.path() / "TOOLS/TOOLS.BAK");
+    if (c.doc_there) WriteDoc(original);
+    dir_.Write("TOOLS/TOOLS.BAK", original);
+    dir_.Write("TOOLS/TOOLS.$$$", users);
+    StartUp();
+    EXPECT_EQ(Menu.DocAvailable, c.doc_there ? kTrue : kFalse);
+    EXPECT_EQ(ToolsFiles(), c.doc_there ? (std::vector<std::string>{"TOOLS.$$$", "TOOLS.BAK",
+                                                                    "TOOLS.QXD"})
+                                        : (std::vector<std::string>{"TOOLS.$$$", "TOOLS.BAK"}));
+    EXPECT_EQ(dir_.Read("TOOLS/TOOLS.$$$"), users);
+    EXPECT_EQ(Backup(), original);
+  }
 }
 
 // A read-only documentation file, or one in a read-only folder, is never
@@ -280,19 +356,16 @@ TEST_F(DocFaultTest, ReadOnlyDocumentationIsShownOrRefusedNeverRewritten) {
 
 // QX.BAT on faults: the launcher's one write either writes all 2000 bytes or
 // none, and a failure is a message that names the file.
-class BatchFaultTest : public ::testing::Test {
+class BatchFaultTest : public MenuFixture {
  protected:
   void SetUp() override {
+    MenuFixture::SetUp();
     dir_.Write("HOME/.keep", "");
     ASSERT_EQ(dir_.Restart(""), DosError::kNone);
-    ResetMenuState();
     Menu.HomeDir = "C:\\HOME\\";
     Menu.ProgramDir = "C:\\TOOLS\\";
     Menu.Grid[0][0] = "LIST      ";
-    TheConsole() = ConsoleModel();
-    SetConsoleBackend(nullptr);
   }
-  void TearDown() override { CloseAllChannels(); }
   std::filesystem::path Batch() const { return dir_.path() / "HOME/QX.BAT"; }
 
   TempDrive dir_;

@@ -218,9 +218,9 @@ std::string Padded(std::string text, size_t width) {
 // Reference readers.
 
 // The DOS text line rules one byte at a time: a CR ends a line and takes an
-// LF right after it; any other LF is text, and so is a CR right after such an
-// LF; NUL bytes are dropped; a Ctrl-Z or the physical end ends the file; a
-// line longer than 32,767 characters comes in pieces of that length.
+// LF right after it; a lone LF ends a line too; NUL bytes are dropped; a
+// Ctrl-Z or the physical end ends the file; a line longer than 32,767
+// characters comes in pieces of that length.
 class RefDosReader {
  public:
   RefDosReader(std::string_view file, size_t start) : file_(file), pos_(start) {}
@@ -234,17 +234,15 @@ class RefDosReader {
   bool Next(std::string* line) {
     line->clear();
     if (AtEnd()) return false;
-    bool piece_after_lf = carry_lf_;
-    carry_lf_ = false;
     for (;;) {
       if (line->size() == kMaxLineLength) {
+        // A piece of the longest length takes the line end that follows it.
         SkipNuls();
-        bool ends_in_lf = line->back() == '\n';
-        if (pos_ < file_.size() && file_[pos_] == '\r' && !ends_in_lf) {
+        if (pos_ < file_.size() && file_[pos_] == '\n') {
+          ++pos_;
+        } else if (pos_ < file_.size() && file_[pos_] == '\r') {
           ++pos_;
           TakeLineFeed();
-        } else {
-          carry_lf_ = ends_in_lf;
         }
         return true;
       }
@@ -256,12 +254,10 @@ class RefDosReader {
       }
       if (c == kCtrlZ) return true;
       ++pos_;
+      if (c == '\n') return true;
       if (c == '\r') {
-        bool after_lf = line->empty() ? piece_after_lf : line->back() == '\n';
-        if (!after_lf) {
-          TakeLineFeed();
-          return true;
-        }
+        TakeLineFeed();
+        return true;
       }
       line->push_back(c);
     }
@@ -278,7 +274,6 @@ class RefDosReader {
 
   std::string_view file_;
   size_t pos_;
-  bool carry_lf_ = false;
 };
 
 std::vector<std::string> RefDosLines(std::string_view file, size_t start, size_t most) {
@@ -351,11 +346,54 @@ bool TrailerIsValid(std::string_view file, std::vector<std::string>* lines) {
   return lines->size() == 2 && (*lines)[0].starts_with("@@@\\PGMS  ");
 }
 
+// The reference check of a valid trailer against the text before it: each
+// offset entry (digits, then blanks; blanks alone end the entries) rises and
+// follows a CR LF that ends a marker of the entry's name, looked for within
+// the 512 bytes before the offset (a longer line passes); and, unless there
+// are 99 entries, no marker follows the last one before an "@@@\EOD" line or
+// the trailer.
+bool RefIndexFits(std::string_view file, const std::vector<std::string>& trailer);
+
 // Entries as they are kept in memory from a trailer line: characters 11 to
 // 1,000, trailing blanks removed, then 10 blanks.
 std::string EntriesOfLine(std::string_view line) {
   std::string_view entries = line.size() > 10 ? line.substr(10, 990) : std::string_view();
   return RightTrimmed(entries) + std::string(kEntryWidth, ' ');
+}
+
+bool RefIndexFits(std::string_view file, const std::vector<std::string>& trailer) {
+  constexpr size_t kLookBack = 512;
+  const std::string names = EntriesOfLine(trailer[0]);
+  const std::string offsets = EntriesOfLine(trailer[1]);
+  const auto text_end = static_cast<int64_t>(file.size() - kTrailerSize);
+  int64_t last = 0;
+  size_t k = 0;
+  for (;; ++k) {
+    int64_t offset = 0;
+    if (!ParseOffset(offsets, k, &offset)) {
+      if (k * kEntryWidth >= offsets.size() ||
+          offsets.find_first_not_of(' ', k * kEntryWidth) == std::string::npos)
+        break;
+      return false;
+    }
+    if (offset <= last || offset < 2 || offset > text_end) return false;
+    const auto end = static_cast<size_t>(offset);
+    if (file.substr(end - 2, 2) != "\r\n") return false;
+    last = offset;
+    const size_t from = end > kLookBack ? end - kLookBack : 0;
+    const std::string_view before = file.substr(from, end - 2 - from);
+    const size_t lf = before.rfind('\n');
+    if (lf == std::string_view::npos && from > 0) continue;
+    const std::string_view line = before.substr(lf == std::string_view::npos ? 0 : lf + 1);
+    const std::string name = Padded(names.substr(std::min(k * kEntryWidth, names.size()), kEntryWidth), kEntryWidth);
+    if (!IsMarker(line) || NameEntryOf(line) != name) return false;
+  }
+  if (k >= 99) return true;
+  for (const std::string& line : RefDosLines(file, static_cast<size_t>(last), SIZE_MAX)) {
+    if (line.starts_with("@@@\\EOD") || line.starts_with("@@@\\PGMS  ")) return true;
+    if (IsMarker(line)) return false;
+  }
+  return true;
 }
 
 // What is left of a line once blanks and control characters are gone: the
@@ -403,13 +441,20 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
     at = end + 2;
   }
 
-  // The same lines as the original up to its old trailer, no visible
+  // The same lines as the original without a UTF-8 byte order mark before
+  // its first line and without its old trailer lines (a names line and an
+  // offsets line right after it; the text after them stays), no visible
   // character lost or added.
-  std::vector<std::string> original = RefDosLines(before, 0, SIZE_MAX);
-  auto old_trailer = std::find_if(original.begin(), original.end(), [](const std::string& line) {
-    return line.starts_with("@@@\\PGMS");
-  });
-  original.erase(old_trailer, original.end());
+  std::vector<std::string> original;
+  bool after_names_line = false;
+  bool first = true;
+  for (std::string line : RefDosLines(before, 0, SIZE_MAX)) {
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    first = false;
+    const bool old_offsets_line = after_names_line && line.starts_with("@@@\\START ");
+    after_names_line = line.starts_with("@@@\\PGMS");
+    if (!after_names_line && !old_offsets_line) original.push_back(line);
+  }
   FUZZ_CHECK_EQ(static_cast<int64_t>(lines.size()), static_cast<int64_t>(original.size()),
                 "lines kept");
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -466,6 +511,13 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
   FUZZ_CHECK_EQ(Menu.IndexOffsets, EntriesOfLine(offsets_line), "offsets read back");
 }
 
+// True when a scratch file of the index build is left in the folder.
+bool HasScratchFile() {
+  for (const auto& entry : std::filesystem::directory_iterator(g_folder))
+    if (entry.path().filename().string().starts_with(".qx-doc-")) return true;
+  return false;
+}
+
 // The documentation file of the documentation targets and its neighbours.
 struct DocFiles {
   std::string doc = HostPath("FUZZ.QXD");
@@ -487,8 +539,9 @@ void OpenAndCheck(const DocFiles& files, const std::string& before, bool rebuild
   OpenDocumentation();
   FUZZ_CHECK(Menu.DocAvailable == kTrue);
   FUZZ_CHECK(!HostFileExists(files.temp));
+  FUZZ_CHECK(!HasScratchFile());
   std::vector<std::string> trailer;
-  if (TrailerIsValid(before, &trailer) && !rebuild) {
+  if (TrailerIsValid(before, &trailer) && !rebuild && RefIndexFits(before, trailer)) {
     FUZZ_CHECK(TheConsole().RowText(1).starts_with("Reading Index"));
     FUZZ_CHECK_EQ(ReadHostFile(files.doc), before, "a trailer read writes nothing");
     FUZZ_CHECK(!HostFileExists(files.backup));
@@ -556,8 +609,9 @@ void FuzzLineReader(const uint8_t* data, size_t size) {
 // and a byte: replace, insert, delete, or append after the end), the names
 // and the offsets of a trailer (2-byte length each, CR, LF, NUL and Ctrl-Z
 // turned into "x"), then the text before it. Without edits and "/R" the
-// trailer is read and nothing written; with them, the file must take the
-// road the reference decides, and a build must give a sound index.
+// trailer is valid; the file must take the road the reference decides (the
+// trailer read, with nothing written, when its index fits the text), and a
+// build must give a sound index.
 void FuzzTrailer(const uint8_t* data, size_t size) {
   RunGuard guard;
   FuzzInput in(data, size);
@@ -615,7 +669,7 @@ void FuzzNormaliser(const uint8_t* data, size_t size) {
   files.Fresh(file);
   OpenAndCheck(files, file, rebuild);
   std::vector<std::string> trailer;
-  if (TrailerIsValid(file, &trailer) && !rebuild) return;
+  if (TrailerIsValid(file, &trailer) && !rebuild && RefIndexFits(file, trailer)) return;
 
   const std::string indexed = ReadHostFile(files.doc);
   CloseAllChannels();
@@ -625,7 +679,10 @@ void FuzzNormaliser(const uint8_t* data, size_t size) {
   Menu.RebuildIndex = kTrue;
   OpenDocumentation();
   FUZZ_CHECK_EQ(ReadHostFile(files.doc), indexed, "normalising twice changes nothing");
-  FUZZ_CHECK_EQ(ReadHostFile(files.backup), indexed, "the second build's backup");
+  // The indexed file held nothing the new one lacks: the backup of the
+  // user's own bytes stays.
+  FUZZ_CHECK_EQ(ReadHostFile(files.backup), file, "the second build keeps the backup");
+  FUZZ_CHECK(!HasScratchFile());
 }
 
 // LoadProgramDoc over an index and a file of the input. Input: flags (bit 0:
@@ -942,6 +999,7 @@ void FuzzUtf8Row(const uint8_t* data, size_t size) {
   ResetMenuState();
   Menu.PageLines = 22;
   Menu.DocLines[0] = line;
+  DocLinesChanged();
   SetColours(7, 0);
   ClearScreen();
   SetColours(0, 7);

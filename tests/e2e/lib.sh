@@ -156,6 +156,29 @@ e2e_text() { tmux -L "$E2E_SOCKET" send-keys -t e2e -l -- "$1"; }
 # The pid of the process running in the window's shell (the first child).
 e2e_pane_pid() { tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}'; }
 
+# e2e_quiet_form [HOMEDIR]: QX.BAT's quiet form for HOMEDIR (Q:\ unless given),
+# as the menu writes it.
+e2e_quiet_form() {
+  printf '%-78s\r\n' '@ECHO OFF' "${1:-Q:\\}QX_PGM %1 %2 %3"
+  for n in $(seq 3 25); do printf '%78s\r\n' ''; done
+}
+
+# e2e_counting_program FILE: a host program that adds a line to
+# $E2E_TMP/runs each time it runs and says "COUNT ran".
+e2e_counting_program() {
+  printf '#!/bin/sh\necho ran >> %q\necho "COUNT ran"\n' "$E2E_TMP/runs" > "$1"
+  chmod 755 "$1"
+}
+
+# e2e_run_to_pause: Enter on the highlighted program and Enter at its
+# prompt; waits until the program has run and the batch file pauses.
+e2e_run_to_pause() {
+  e2e_keys Enter
+  e2e_wait_for "Paramenters?"
+  e2e_keys Enter
+  e2e_wait_for "Press any key to continue . . ."
+}
+
 e2e_pass() {
   echo "PASS: $(basename "$0")"
   exit 0

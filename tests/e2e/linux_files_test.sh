@@ -3,7 +3,8 @@
 # says why its grid is empty and Enter on its empty cell runs nothing; a
 # folder that cannot be entered is said on the status line until a key; a
 # documentation file written in UTF-8 shows its characters as code page 437
-# glyphs, one cell each, next to a line in code page 437; BACKUP.BAT written
+# glyphs, one cell each, and a program's text in code page 437 beside it keeps
+# its bytes, a line of it that happens to be valid UTF-8 too; BACKUP.BAT written
 # for the shell runs as the script it is; an index build beyond 99 markers
 # says so once the menu ends, and only that once.
 source "$(dirname "$0")/lib.sh"
@@ -24,9 +25,16 @@ chmod 755 "$drive/TOOLS/BACKUP.BAT"
   printf '│ Box ═╬ │\r\n'
   printf '\tÉtape\r\n'
   printf '€ 日本 “quoted” — dash\r\n'
+  printf '@@@\\\r\n'
+  # Code page 437: C9 BB and C8 BC are also valid UTF-8, C9 CD is not.
+  printf '@@@OLD\r\n'
+  printf '\xc9\xcd\xcd\xbb\r\n'
+  printf '\xc9\xbb \xc8\xbc\r\n'
   printf 'caf\x82 \xc4\xc4 (code page 437)\r\n'
   printf '@@@\\\r\n'
 } >"$drive/TOOLS/TOOLS.QXD"
+printf '#!/bin/sh\n' >"$drive/TOOLS/OLD.BAT"
+chmod 755 "$drive/TOOLS/OLD.BAT"
 : >"$drive/MANY/ONE.COM"
 for k in $(seq 1 120); do printf '@@@P%03d\r\nText of P%03d\r\n@@@\\\r\n' "$k" "$k"; done \
   >"$drive/MANY/MANY.QXD"
@@ -75,7 +83,7 @@ e2e_keys Right
 e2e_wait_for "$status_line"
 expect_row 25 "$status_line"
 
-# UTF-8 and code page 437 lines side by side; then BACKUP.BAT runs on the
+# A text in UTF-8, and one in code page 437; then BACKUP.BAT runs on the
 # host, pauses, and the menu comes back.
 restart "'$E2E_BUILD/qx' 'C:\\TOOLS'"
 e2e_wait_for "Café über Straße"
@@ -84,11 +92,17 @@ expect_row 4 "┌────────┐ "
 expect_row 5 "│ Box ═╬ │ "
 expect_row 6 "        Étape "
 expect_row 7 '? ?? "quoted" - dash '
-expect_row 8 "café ── (code page 437) "
 for row in 3 4 6 7; do
   [ "$(e2e_colour_row $row)" = "$(printf 'R%.0s' $(seq 80))" ] ||
     e2e_fail "row $row does not cover 80 cells"
 done
+e2e_keys Right
+e2e_wait_for "╔══╗"
+expect_row 3 "╔══╗ "
+expect_row 4 "╔╗ ╚╝ "
+expect_row 5 "café ── (code page 437) "
+e2e_keys Left
+e2e_wait_for "Café über Straße"
 e2e_keys Enter
 e2e_wait_for "Run BACKUP      Paramenters?"
 e2e_text '-v now'

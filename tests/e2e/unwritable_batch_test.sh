@@ -1,7 +1,7 @@
 #!/bin/bash
 # Leaving never runs a program. Under `qx C:\TOOLS` a program runs and a key
 # at the pause brings the menu back; then QX.BAT cannot be written: it is
-# read-only, its folder is, or a file-size limit stops the write part-way.
+# read-only, or a file-size limit stops the write part-way.
 # Enter on the program shows why on the bottom row and a key returns to the
 # menu; Esc shows why, and qx ends with status 1 without running the program
 # again. QX.BAT, still in the launch form, is byte for byte what it was.
@@ -10,12 +10,7 @@ e2e_setup "$1"
 
 drive="$E2E_TMP/drive"
 mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
-cat > "$drive/TOOLS/COUNT.EXE" <<SCRIPT
-#!/bin/sh
-echo ran >> '$E2E_TMP/runs'
-echo "COUNT ran"
-SCRIPT
-chmod 755 "$drive/TOOLS/COUNT.EXE"
+e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 
 e2e_no_drives
 unset QXPATH
@@ -24,18 +19,14 @@ home="$drive/data/qx"
 status_line=$E2E_STATUS_LINE
 qx_pid() { pgrep -P "$(e2e_pane_pid)" -x qx; }
 
-for way in file folder limit; do
+for way in file limit; do
   rm -f "$E2E_TMP/status" "$E2E_TMP/runs"
   e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
   e2e_wait_for "$status_line"
-  e2e_keys Enter
-  e2e_wait_for "Run COUNT       Paramenters?"
-  e2e_keys Enter
-  e2e_wait_for "Press any key to continue . . ."
+  e2e_run_to_pause
 
   case $way in
     file) chmod a-w "$home/QX.BAT"; error="Permission denied: Q:\\QX.BAT" ;;
-    folder) chmod a-w "$home"; error="Permission denied: Q:\\QX.BAT" ;;
     limit)
       pid=$(qx_pid) || e2e_fail "qx is not running"
       prlimit --pid "$pid" --fsize=1024: || e2e_fail "prlimit failed"
@@ -60,5 +51,21 @@ for way in file folder limit; do
   cmp -s "$home/QX.BAT" "$E2E_TMP/before" || e2e_fail "$way: QX.BAT changed"
   chmod u+w "$home" "$home/QX.BAT"
 done
+
+# A home folder that takes no new file, holding a writable QX.BAT: the
+# records are written in place, so the program runs and Esc leaves quietly.
+rm -f "$E2E_TMP/status" "$E2E_TMP/runs"
+e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
+e2e_wait_for "$status_line"
+chmod a-w "$home"
+e2e_run_to_pause
+[ "$(wc -l < "$E2E_TMP/runs")" = 1 ] || e2e_fail "read-only folder: the program did not run"
+e2e_keys Space
+e2e_wait_for "$status_line"
+e2e_keys Escape
+status=$(e2e_wait_exit)
+[ "$status" = 0 ] || e2e_fail "read-only folder: qx ended with status $status, not 0"
+[ "$(ls -A "$home" | grep -c '^\.qx-')" = 0 ] || e2e_fail "read-only folder: a scratch file is left"
+chmod u+w "$home"
 
 e2e_pass

@@ -52,7 +52,7 @@ alternate=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{alternate_on}')
 [ "$alternate" = 0 ] || e2e_fail "the terminal was left on the alternate screen"
 
 # The Esc road left QX.BAT in its quiet form: nothing after the menu's line.
-expected=$(printf '%-78s\r\n' '@ECHO OFF' 'Q:\QX_PGM %1 %2 %3'; for n in $(seq 3 25); do printf '%78s\r\n' ''; done)
+expected=$(e2e_quiet_form)
 actual=$(cat "$drive/data/qx/QX.BAT")
 [ "$actual" = "$expected" ] || e2e_fail "QX.BAT is not in its quiet form"
 

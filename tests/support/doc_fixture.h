@@ -17,9 +17,7 @@
 #include "host/dos_paths.h"
 #include "host/process.h"
 #include "tests/support/temp_drive.h"
-
-/// The text storage budget of a process, restored after every test.
-inline constexpr int32_t kDefaultTextBudget = 2 * 1024 * 1024;
+#include "tests/support/test_support.h"
 
 /// Lines joined, each ended by CR LF.
 inline std::string CrLf(const std::vector<std::string>& lines) {
@@ -34,22 +32,13 @@ inline std::string Padded(std::string text, size_t width) {
   return text;
 }
 
-class DocTest : public ::testing::Test {
+class DocTest : public MenuFixture {
  protected:
   void SetUp() override {
-    ResetMenuState();
-    ClearEndNotices();
-    SetConsoleBackend(nullptr);
-    TheConsole().SetColours(7, 0);
-    TheConsole().Clear();
+    MenuFixture::SetUp();
     ASSERT_EQ(InitDrives(), DosError::kNone);
     std::filesystem::create_directories(dir_.path() / "TOOLS");
     Menu.DocFile = "C:\\TOOLS\\TOOLS.QXD";
-  }
-  void TearDown() override {
-    CloseAllChannels();
-    SetTextStorageBudget(kDefaultTextBudget);
-    SetTextStorageInUse(0);
   }
 
   void WriteDoc(const std::string& bytes) const { dir_.Write("TOOLS/TOOLS.QXD", bytes); }

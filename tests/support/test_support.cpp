@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/menu_state.h"
+#include "docs/doc_format.h"
+#include "host/dos_channels.h"
+#include "host/dos_search.h"
 #include "host/process.h"
 
 TempDir::TempDir() {
@@ -86,4 +90,33 @@ void SetArguments(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& arg : all) argv.push_back(arg.data());
   SetCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return tree;
+}
+
+void ResetForTest() {
+  SetConsoleBackend(nullptr);
+  TheConsole() = ConsoleModel();
+  SetColours(7, 0);
+  ClearScreen();
+  ResetMenuState();
+  CloseAllChannels();
+  EndDirectorySearch();
+  ForgetEntryTable();
+  ClearEndNotices();
+  SetTextStorageBudget(kDefaultTextBudget);
+  SetTextStorageInUse(0);
+  SetArguments({});
 }

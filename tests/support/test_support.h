@@ -1,8 +1,10 @@
 // Helpers shared by the unit tests: a memory console backend with scripted
 // keys, a temporary folder removed at the end of a test, environment
-// variables set or removed for a test, and qx_pgm's command line. The drive
+// variables set or removed for a test, qx_pgm's command line, and the one
+// reset of the process's state with the menu fixtures' base on it. The drive
 // fixture is tests/support/temp_drive.h, the documentation fixture
-// tests/support/doc_fixture.h.
+// tests/support/doc_fixture.h, the interpreter's fake world
+// tests/support/fake_shell_host.h.
 #ifndef QX_TESTS_SUPPORT_TEST_SUPPORT_H
 #define QX_TESTS_SUPPORT_TEST_SUPPORT_H
 
@@ -10,9 +12,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "host/console.h"
 #include "host/key_codes.h"
@@ -122,5 +127,27 @@ class ScopedFileSizeLimit {
 
 /// The command line of qx_pgm with these arguments.
 void SetArguments(const std::vector<std::string>& args);
+
+/// Every file (its bytes) and folder ("/" after its name) below `root`, by
+/// its path from there.
+std::map<std::string, std::string> Tree(const std::filesystem::path& root);
+
+/// A clean start, the one reset every test that shares the process's state
+/// uses: no console backend, a fresh console model in 7 on 0, the menu's
+/// state as at start-up, every DOS channel and directory search closed, the
+/// documentation's entry table and the end notices forgotten, the text
+/// storage budget back at kDefaultTextBudget with nothing in use, and
+/// qx_pgm's command line empty.
+void ResetForTest();
+/// The text storage budget of a process.
+inline constexpr int32_t kDefaultTextBudget = 2 * 1024 * 1024;
+
+/// The base of the menu's fixtures: each test starts, and ends, on
+/// ResetForTest.
+class MenuFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetForTest(); }
+  void TearDown() override { ResetForTest(); }
+};
 
 #endif  // QX_TESTS_SUPPORT_TEST_SUPPORT_H

@@ -1,8 +1,8 @@
 // A fake world for the interpreter's tests: batch files as lists of lines,
 // programs that only record how they were called (and print what they are
 // told to), scripted keys.
-#ifndef QX_SHELL_FAKE_SHELL_HOST_H
-#define QX_SHELL_FAKE_SHELL_HOST_H
+#ifndef QX_TESTS_SUPPORT_FAKE_SHELL_HOST_H
+#define QX_TESTS_SUPPORT_FAKE_SHELL_HOST_H
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -161,4 +161,4 @@ class FakeHost : public ShellHost {
   std::function<std::unique_ptr<LineReader>(const Command&)> open_batch;
 };
 
-#endif  // QX_SHELL_FAKE_SHELL_HOST_H
+#endif  // QX_TESTS_SUPPORT_FAKE_SHELL_HOST_H
