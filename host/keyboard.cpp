@@ -117,19 +117,27 @@ std::string TildeKey(int n) {
   return {};
 }
 
-// A complete CSI sequence: `params` between "Esc [" and `final_byte`. Only
-// the first parameter counts; a second one is a modifier (Shift, Ctrl, Alt).
+// A complete CSI sequence: `params` between "Esc [" and `final_byte`. The
+// first parameter names the key; a second one is a modifier (Shift, Ctrl,
+// Alt), which gives the key the PC's code for it with those held.
 std::string CsiKey(std::string_view params, char final_byte) {
   // Private parameter strings ("?", "<" ...) are reports and mouse events.
   if (!params.empty() && params[0] >= '<' && params[0] <= '?') return {};
-  if (final_byte != '~') return CommonFinal(final_byte);
-  int n = 0;
+  int numbers[2] = {0, 0};
+  size_t count = 0;
   for (char c : params) {
+    if (c == ';') {
+      if (++count == 2) break;
+      continue;
+    }
     if (c < '0' || c > '9') break;
-    n = n * 10 + (c - '0');
-    if (n > 999) return {};
+    numbers[count] = numbers[count] * 10 + (c - '0');
+    if (numbers[count] > 999) return {};
   }
-  return TildeKey(n);
+  std::string key = final_byte == '~' ? TildeKey(numbers[0]) : CommonFinal(final_byte);
+  if (key.size() == 2 && count >= 1)
+    key[1] = static_cast<char>(ModifiedScan(static_cast<uint8_t>(key[1]), numbers[1]));
+  return key;
 }
 
 // A complete SS3 sequence. Besides the common keys, a keypad in application

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/key_codes.h"
+
 namespace {
 
 // The scan codes of the character keys, by their unshifted and shifted
@@ -33,7 +35,54 @@ uint8_t ScanInRows(uint8_t ch) {
   return 0;
 }
 
+// The extended keys with the codes the PC gives them alone, with Shift,
+// with Ctrl and with Alt.
+struct ModifiedKey {
+  uint8_t plain, shift, ctrl, alt;
+};
+constexpr ModifiedKey kModifiedKeys[] = {
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x49, 0x49, 0x84, 0x99},  // PgUp
+    {0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {0x52, 0x52, 0x92, 0xA2},  // Ins
+    {0x53, 0x53, 0x93, 0xA3},  // Del
+    {kScanF11, 0x87, 0x89, 0x8B},
+    {kScanF12, 0x88, 0x8A, 0x8C},
+};
+// F1 to F10 go in runs of ten.
+constexpr uint8_t kScanShiftF1 = 0x54, kScanCtrlF1 = 0x5E, kScanAltF1 = 0x68;
+constexpr int kShiftBit = 1, kAltBit = 2, kCtrlBit = 4;
+
 }  // namespace
+
+uint8_t ModifiedScan(uint8_t scan, int modifier) {
+  int bits = modifier - 1;
+  if (bits <= 0 || bits > 7) return scan;
+  int column = (bits & kAltBit) != 0 ? 3 : (bits & kCtrlBit) != 0 ? 2 : (bits & kShiftBit) != 0 ? 1 : 0;
+  if (scan >= kScanF1 && scan < kScanF1 + 10) {
+    constexpr uint8_t kFirst[] = {kScanF1, kScanShiftF1, kScanCtrlF1, kScanAltF1};
+    return static_cast<uint8_t>(kFirst[column] + (scan - kScanF1));
+  }
+  for (const ModifiedKey& key : kModifiedKeys)
+    if (key.plain == scan) {
+      const uint8_t codes[] = {key.plain, key.shift, key.ctrl, key.alt};
+      return codes[column];
+    }
+  return scan;
+}
+
+uint8_t UnmodifiedScan(uint8_t scan) {
+  if (scan >= kScanShiftF1 && scan < kScanAltF1 + 10)
+    return static_cast<uint8_t>(kScanF1 + (scan - kScanShiftF1) % 10);
+  for (const ModifiedKey& key : kModifiedKeys)
+    if (scan == key.shift || scan == key.ctrl || scan == key.alt) return key.plain;
+  return scan;
+}
 
 uint8_t ScanOfCharacter(uint8_t ch) {
   switch (ch) {

@@ -20,6 +20,17 @@ uint8_t ScanOfCharacter(uint8_t ch);
 /// (character 0, then a scan code); "" when the PC has no such key.
 std::string AltKeyText(uint8_t ch);
 
+/// The scan code the PC gives for the extended key `scan` (an arrow, Home,
+/// End, PgUp, PgDn, Ins, Del, F1 to F12) held with the modifiers of a
+/// terminal's modifier parameter (1 plus Shift 1, Alt 2, Ctrl 4: "5" is
+/// Ctrl); Alt counts before Ctrl, Ctrl before Shift, as on the PC. `scan`
+/// itself where the PC has no code of its own for that (Shift and an arrow).
+uint8_t ModifiedScan(uint8_t scan, int modifier);
+
+/// The key a modified scan code is of (Ctrl-Left's: Left's); any other
+/// scan code as it is.
+uint8_t UnmodifiedScan(uint8_t scan);
+
 /// The BIOS keyboard buffer's word for a key text (scan code * 256 +
 /// character); 0 for a text that is not one key.
 uint16_t BiosKeyOf(std::string_view key);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/console.h"
 #include "host/key_codes.h"
 
 namespace {
@@ -56,6 +57,36 @@ TEST(PcKeysTest, BiosWordOfEachKey) {
 
 TEST(PcKeysTest, AltOfAKeyThePcLacksIsNothing) {
   for (uint8_t ch : {';', '\x7f', '\x1b', ' '}) EXPECT_EQ(AltKeyText(ch), "") << int(ch);
+}
+
+struct ModifiedCase {
+  uint8_t scan;
+  int modifier;  // as a terminal sends it: 2 Shift, 3 Alt, 5 Ctrl ...
+  uint8_t pc;
+};
+
+const ModifiedCase kModifiedCases[] = {
+    {kScanUp, 5, 0x8D},    {kScanUp, 3, 0x98},    {kScanUp, 2, kScanUp},
+    {kScanLeft, 5, 0x73},  {kScanRight, 5, 0x74}, {kScanHome, 5, 0x77},
+    {kScanEnd, 3, 0x9F},   {kScanPgDn, 5, 0x76},  {kScanDel, 3, 0xA3},
+    {kScanF1, 2, 0x54},    {kScanF1, 5, 0x5E},    {kScanF1, 3, 0x68},
+    {kScanF1 + 9, 5, 0x67}, {kScanF11, 2, 0x87},  {kScanF12, 3, 0x8C},
+    {kScanF1, 7, 0x68},  // Ctrl-Alt: Alt counts first
+    {kScanF1, 1, kScanF1}, {kScanF1, 9, kScanF1},  // no modifier, none known
+};
+
+TEST(PcKeysTest, ModifiedKeysAndBack) {
+  for (const ModifiedCase& c : kModifiedCases) {
+    SCOPED_TRACE(std::to_string(c.scan) + " with " + std::to_string(c.modifier));
+    EXPECT_EQ(ModifiedScan(c.scan, c.modifier), c.pc);
+    EXPECT_EQ(UnmodifiedScan(c.pc), c.scan);
+  }
+}
+
+TEST(PcKeysTest, TheMenuActsOnAModifiedKeyAsOnTheKey) {
+  EXPECT_EQ(KeyCodeOf(ExtendedKeyText(ModifiedScan(kScanUp, 5))), kKeyUp);
+  EXPECT_EQ(KeyCodeOf(ExtendedKeyText(ModifiedScan(kScanPgDn, 3))), kKeyPgDn);
+  EXPECT_EQ(KeyCodeOf(ExtendedKeyText(ModifiedScan(kScanF1 + 4, 5))), ExtendedKeyCode(kScanF1 + 4));
 }
 
 }  // namespace

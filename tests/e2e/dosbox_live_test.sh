@@ -1,7 +1,8 @@
 #!/bin/bash
 # Without a display, a DOS text program is live in the terminal: its
 # coloured box shows while it runs, keys typed at the terminal reach it
-# (letters, F5, an arrow, Alt-x and Ctrl-C as the PC gives them, each shown
+# (letters, function and editing keys, Alt-x, Ctrl-C, Ctrl, Alt or Shift with
+# an arrow or a function key, as the PC gives them, each shown
 # by the program as its BIOS word), keys typed before it reads them are
 # kept, a terminal too small gets the size message while keys still reach
 # the program, which is drawn whole again once the terminal is large enough,
@@ -35,7 +36,8 @@ e2e_wait_for "ab"
 e2e_wait_until key_shows 3062
 # key name sent, BIOS word the program must show
 for pair in "F5 3F00" "Up 4800" "PageDown 5100" "Home 4700" "Delete 5300" "F12 8600" \
-  "M-x 2D00" "C-c 2E03" "C-a 1E01" "Enter 1C0D"; do
+  "M-x 2D00" "C-c 2E03" "C-a 1E01" "C-Left 7300" "M-Up 9800" "S-F1 5400" "C-F12 8A00" \
+  "Enter 1C0D"; do
   e2e_keys ${pair% *}
   e2e_wait_until key_shows "${pair#* }"
 done
