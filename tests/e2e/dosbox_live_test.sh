@@ -7,6 +7,7 @@
 # kept, a terminal too small gets the size message while keys still reach
 # the program, which is drawn whole again once the terminal is large enough,
 # Esc ends it with its exit code, and its last screen stays after it.
+# A program in a graphics mode gets a note naming it, and keys all the same.
 # Ctrl-] stops a program from the terminal.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dosbox_lib.sh"
@@ -16,6 +17,8 @@ dosbox_setup "$1"
 c="$E2E_TMP/c"
 mkdir -p "$c"
 dos_build livebox "$c/LIVEBOX.COM"
+dos_build graphics "$c/GRAPHICS.COM"
+printf '@ECHO OFF\r\nC:\\GRAPHICS\r\nIF ERRORLEVEL 5 ECHO graphics ended with five\r\n' > "$c/GRAPH.BAT"
 printf '@ECHO OFF\r\nC:\\LIVEBOX\r\nIF ERRORLEVEL 7 ECHO box ended with seven\r\n' > "$c/LIVE.BAT"
 e2e_no_drives
 unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
@@ -59,6 +62,13 @@ status=$(e2e_wait_exit)
 [ "$status" = 7 ] || e2e_fail "qx ended with status $status, not the program's 7"
 # The last screen stays in the terminal, the box in it.
 e2e_screen | grep -qF "abz0123456789qwertyuiopQWERTY" || e2e_fail "the last screen is not kept"
+
+e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch GRAPH.BAT"
+e2e_wait_for "C:\\GRAPHICS.COM is in graphics mode 13h, which a terminal cannot show."
+e2e_keys Space
+e2e_wait_for "graphics ended with five"
+e2e_screen | grep -qF "(C:\\GRAPHICS.COM used a graphics mode, which a terminal cannot show" ||
+  e2e_fail "no note on the graphics mode after the run"
 
 # Ctrl-] stops the program as Ctrl-C stops a program without a screen: the
 # batch asks whether to go on.
