@@ -183,6 +183,7 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
     if (timeout > 0 && timeout - elapsed < next) next = timeout - elapsed;
     if (timeout > 0 && elapsed >= timeout) {
       wait.timed_out = true;
+      wait.timed_out_live = live;
       if (before_stop) before_stop(pid);
       break;
     }

@@ -43,6 +43,7 @@ struct DosboxWait {
   bool exited = false;  // DOSBox ended by itself
   bool interrupted = false;
   bool timed_out = false;
+  bool timed_out_live = false;  // and it was live in the terminal then
   int fatal_signal = 0;  // SIGTERM or SIGHUP received
   std::string error;     // DOSBox could not be started
 };

@@ -307,6 +307,11 @@ ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
     return end;
   }
   end.status = 1;
+  if (wait.timed_out_live) {
+    write(program.dos_path + " was stopped after " + std::to_string(settings.live_timeout) +
+          " s, the limit QX_DOSBOX_TIMEOUT sets\n");
+    return end;
+  }
   if (wait.timed_out) {
     write(program.dos_path + " was stopped after " + std::to_string(settings.timeout) +
           " s: without a display DOSBox has no keyboard, so a program that waits for a key"

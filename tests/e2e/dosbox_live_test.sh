@@ -7,7 +7,8 @@
 # kept, a terminal too small gets the size message while keys still reach
 # the program, which is drawn whole again once the terminal is large enough,
 # Esc ends it with its exit code, and its last screen stays after it.
-# A program in a graphics mode gets a note naming it, and keys all the same.
+# A program in a graphics mode gets a note naming it, and keys all the same;
+# QX_DOSBOX_TIMEOUT still stops a live program.
 # Ctrl-] stops a program from the terminal.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dosbox_lib.sh"
@@ -69,6 +70,11 @@ e2e_keys Space
 e2e_wait_for "graphics ended with five"
 e2e_screen | grep -qF "(C:\\GRAPHICS.COM used a graphics mode, which a terminal cannot show" ||
   e2e_fail "no note on the graphics mode after the run"
+
+# A limit asked for still holds for a live program, and says so.
+e2e_start "cd '$c' && TERM=screen QX_DOSBOX_TIMEOUT=2 '$E2E_BUILD/qx' --batch LIVE.BAT"
+e2e_wait_for "C:\\LIVEBOX.COM was stopped after 2 s, the limit QX_DOSBOX_TIMEOUT sets"
+e2e_wait_for "LIVE BOX"
 
 # Ctrl-] stops the program as Ctrl-C stops a program without a screen: the
 # batch asks whether to go on.
