@@ -28,6 +28,12 @@ bool EqualsCaseBlind(std::string_view a, std::string_view b);
 /// True when `name` is a valid upper- or lower-case 8.3 name.
 bool FitsEightThree(std::string_view name);
 
+/// `name` as DOS looks it up: the part before its dot cut to 8 characters
+/// and the part after it to 3 ("hi_scores" is "hi_score", "director.iess"
+/// is "director.ies"). A name with no part before a dot, or with a second
+/// dot, is no DOS name and stays as it is.
+std::string CutToEightThree(std::string_view name);
+
 /// The longest DOS name: 8 + "." + 3.
 inline constexpr size_t kDosNameMax = 12;
 

@@ -142,9 +142,11 @@ DosError WalkDosPath(std::string_view dos_path, Walk* walk) {
       walk->host_parts.emplace_back(names->HostName(index));
       walk->dos_parts.emplace_back(names->DosNameAt(index));
     } else {
+      // A name made anew is the one DOS would make: cut to 8.3.
+      std::string made = CutToEightThree(part);
       walk->exists = false;
-      walk->dos_parts.push_back(DosNameOfNew(*names, part));
-      walk->host_parts.emplace_back(part);
+      walk->dos_parts.push_back(DosNameOfNew(*names, made));
+      walk->host_parts.push_back(std::move(made));
     }
   }
   if (DosLengthAfterDrive(walk->dos_parts) > kMaxDosPath) return DosError::kPathTooLong;

@@ -26,6 +26,18 @@ bool SameFile(const std::string& a, const std::string& b) {
          one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
+// The mode of a file COPY makes from one source: the source's, as cp gives
+// it (less the umask), so a program copied stays runnable; but writable,
+// since DOS's COPY never makes a read-only file. -1 when the source cannot
+// be looked at: the scratch file's own mode stays.
+int NewFileMode(const std::string& source_host_path) {
+  struct stat source {};
+  if (::stat(source_host_path.c_str(), &source) != 0) return -1;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<int>(((source.st_mode & 0777) | S_IWUSR) & ~mask);
+}
+
 // COPY's destination file. The bytes go to a scratch file beside it (a
 // signal that ends qx removes it, and one a killed qx left goes when the
 // folder is next written), which takes its place only once it is whole: a copy that fails (a full disk, a
@@ -34,7 +46,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // before it is replaced.
 class CopyTarget {
  public:
-  DosError Open(std::string host_path) {
+  /// `new_mode`: the mode a new file gets (-1: the scratch file's own); a
+  /// file that is replaced keeps its own.
+  DosError Open(std::string host_path, int new_mode) {
     struct stat old {};
     // A link is written through: the file it names is the one replaced.
     if (::lstat(host_path.c_str(), &old) == 0 && S_ISLNK(old.st_mode) &&
@@ -46,7 +60,10 @@ class CopyTarget {
     DosError error = CheckChange(host_path, FileChange::kReplace);
     if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(host_path), "copy");
     if (error != DosError::kNone) return error;
-    if (::stat(host_path.c_str(), &old) == 0) (void)scratch_.TakeModeOf(old);
+    if (::stat(host_path.c_str(), &old) == 0)
+      (void)scratch_.TakeModeOf(old);
+    else if (new_mode >= 0)
+      (void)::fchmod(scratch_.fd(), static_cast<mode_t>(new_mode));
     path_ = std::move(host_path);
     return DosError::kNone;
   }
@@ -160,7 +177,9 @@ struct Copy {
       return -1;
     }
     CopyTarget file;
-    if (error == DosError::kNone) error = file.Open(out.host_path);
+    // A join is a new text of its own, made with the usual mode.
+    int mode = to == from + 1 ? NewFileMode(files[from].host_path) : -1;
+    if (error == DosError::kNone) error = file.Open(out.host_path, mode);
     if (error == DosError::kNone &&
         !ReadInto(from, to, [&](std::string_view chunk) { return file.Put(chunk); }))
       return 0;
