@@ -127,6 +127,13 @@ struct Builtin {
   size_t most = SIZE_MAX;
   /// For `parsed`: "A + B" and "A+B" are one parameter (COPY's sources).
   bool plus_joins = false;
+  /// The command itself writes no file and waits for nothing (no key, no
+  /// other process, no time; a command line it runs counts on its own), so
+  /// the batch file can have changed meanwhile only through another process.
+  /// After a line of such commands the batch reader may use what it read
+  /// without a look at the file (LineReader::AssumeUntouched). A row without
+  /// it is taken to touch files.
+  bool inert = false;
 };
 
 /// A yes/no question (DEL's "Are you sure", "Terminate batch job"): writes
