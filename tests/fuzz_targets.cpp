@@ -1140,7 +1140,10 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   FuzzShellHost host(keys);
   Interpreter interpreter(&host);
   int status = interpreter.RunLines(std::make_unique<ListReader>(lines), args);
-  FUZZ_CHECK(status == 0 || status == kTerminatedStatus);
+  // The batch ends with its last ERRORLEVEL: the programs here end with 0,
+  // but a redirection that cannot be opened sets 1, and CHOICE, FIND and
+  // SORT set their own (a terminated run ends with kTerminatedStatus).
+  FUZZ_CHECK(status >= 0 && status <= 255);
   // The file commands may have made, changed or removed anything on the
   // drive: the next run starts on an empty one.
   FUZZ_CHECK(!g_folder.empty());
