@@ -303,15 +303,17 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
     if (read == DosError::kInputPastEnd) break;
     if (read != DosError::kNone) return Abandon(read, doc_path, &new_file);
     // An editor's UTF-8 byte order mark before the first line is no text:
-    // left in place, it would hide a marker on that line.
+    // left in place, it would hide a marker on that line. The first line is
+    // the first one written: one after an old trailer's lines that go would
+    // begin the new file, and its mark would go at the next build instead.
     if (first && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
-    first = false;
     // An old trailer goes: its names line and the offsets line after it.
     // What follows a trailer is the user's text (added to an indexed file
     // with `cat >>` or at an editor's end of file) and stays.
     const bool offsets_line = after_names_line && line.starts_with(kOffsetsLinePrefix);
     after_names_line = line.starts_with(kTrailerStart);
     if (after_names_line || offsets_line) continue;
+    first = false;
     ++processed;
     // The line as written is `tabs` tabs and then `line`: a line that only
     // gains tabs is not copied to put them in front.

@@ -150,6 +150,8 @@ TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
       {"Ctrl-Z ends it", "kept\r\nalso\x1Alost\r\n", "kept\r\nalso\r\n", 2, 0, 0},
       {"NUL dropped", std::string("a\0b\r\n", 5), "ab\r\n", 1, 0, 0},
       {"byte order mark", "\xEF\xBB\xBF@@@A\r\n\xEF\xBB\xBFx\r\n", "@@@A\r\n\xEF\xBB\xBFx\r\n", 2, 0, 0},
+      {"byte order mark on the first line kept", "@@@\\PGMS\r\n\xEF\xBB\xBF@@@A\r\n", "@@@A\r\n", 1,
+       0, 0},
       {"old trailer and lines after it", "text\r\n" + trailer + "@@@ADDED\r\nadded\r\n",
        "text\r\n@@@ADDED\r\nadded\r\n", 3, 0, 0},
       {"two old trailers", trailer + "a\r\n" + trailer + "b\n", "a\r\nb\r\n", 2, 0, 0},

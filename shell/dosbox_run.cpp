@@ -53,17 +53,26 @@ bool WriteWholeFile(const fs::path& path, std::string_view bytes) {
   return static_cast<bool>(out.flush());
 }
 
+// DOSBox describes each drive as "local directory " and the mounted folder
+// with a "/" and a NUL after it, in 256 bytes, and stops with a buffer
+// overflow when that does not fit. The longest folder mounted is the run's
+// folder with "/drive_X" or "/current" after it.
+constexpr size_t kDosboxMountMost = 256 - (sizeof("local directory ") - 1) - 2;
+constexpr size_t kLongestMountLink = sizeof("/current") - 1;
+
 // The run's private folder, in $TMPDIR when its path can go into the
-// configuration as it stands, else in /tmp. Its name holds this process's
-// id, so that the folders of runs whose qx was killed (SIGKILL leaves no
-// time to clean up) are found and removed by the next run. "" when none can
-// be made.
+// configuration as it stands and DOSBox can mount the folders in it, else
+// in /tmp. Its name holds this process's id, so that the folders of runs
+// whose qx was killed (SIGKILL leaves no time to clean up) are found and
+// removed by the next run. "" when none can be made.
 std::string MakeRunFolder() {
+  const std::string own_name = "/qx-dosbox." + std::to_string(::getpid()) + ".XXXXXX";
   std::string base = "/tmp";
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && tmpdir[0] == '/' && std::strpbrk(tmpdir, "\"%\r\n") == nullptr)
     base = tmpdir;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base.size() + own_name.size() + kLongestMountLink > kDosboxMountMost) base = "/tmp";
   std::error_code failed;
   for (fs::directory_iterator it(base, failed), end; !failed && it != end; it.increment(failed)) {
     std::string name = it->path().filename().string();
@@ -78,7 +87,7 @@ std::string MakeRunFolder() {
       fs::remove_all(it->path(), ignored);  // links are removed, never followed
     }
   }
-  std::string templ = base + "/qx-dosbox." + std::to_string(::getpid()) + ".XXXXXX";
+  std::string templ = base + own_name;
   if (::mkdtemp(templ.data()) == nullptr) return {};
   return templ;
 }
