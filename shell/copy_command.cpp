@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/dos_files.h"
@@ -34,20 +32,14 @@ bool SameFile(const std::string& a, const std::string& b) {
 // before it is replaced.
 class CopyTarget {
  public:
-  DosError Open(std::string host_path) {
-    struct stat old {};
+  DosError Open(const std::string& host_path) {
     // A link is written through: the file it names is the one replaced.
-    if (::lstat(host_path.c_str(), &old) == 0 && S_ISLNK(old.st_mode) &&
-        ::stat(host_path.c_str(), &old) == 0) {
-      char* real = ::realpath(host_path.c_str(), nullptr);
-      if (real != nullptr) host_path = real;
-      std::free(real);
-    }
-    DosError error = CheckChange(host_path, FileChange::kReplace);
-    if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(host_path), "copy");
+    DosError error = FileToReplace(host_path, &path_);
+    if (error == DosError::kNone) error = CheckChange(path_, FileChange::kReplace);
+    if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(path_), "copy");
     if (error != DosError::kNone) return error;
-    if (::stat(host_path.c_str(), &old) == 0) (void)scratch_.TakeModeOf(old);
-    path_ = std::move(host_path);
+    struct stat old {};
+    if (::stat(path_.c_str(), &old) == 0) (void)scratch_.TakeModeOf(old);
     return DosError::kNone;
   }
 
