@@ -23,20 +23,18 @@ const std::string kHome = "C:\\HOME\\";
 std::string QuietForm() { return QxBatQuietForm(kHome); }
 std::string LaunchForm(const std::string& line3) { return QxBatLaunchForm(kHome, line3); }
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public MenuFixture {
  protected:
   void SetUp() override {
+    MenuFixture::SetUp();
     dir_.Write("HOME/.keep", "");
     ASSERT_EQ(dir_.Restart(""), DosError::kNone);
-    ResetMenuState();
     Menu.HomeDir = "C:\\HOME\\";
     Menu.ProgramDir = "C:\\TOOLS\\";
     Menu.Grid[0][0] = "LIST      ";
     Menu.Grid[0][1] = kFillerCell;
-    TheConsole() = ConsoleModel();
     SetConsoleBackend(&keys_);
   }
-  void TearDown() override { SetConsoleBackend(nullptr); }
 
   std::string Batch() const { return dir_.Read("HOME/QX.BAT"); }
   bool BatchExists() const { return std::filesystem::exists(dir_.path() / "HOME/QX.BAT"); }
