@@ -82,3 +82,8 @@ python3 "$here/shell_bench.py" "$work/shell" "$build" "$work/shell.json" ||
 echo
 python3 "$here/suite.py" table "$build/bench-table.md" "$work/terminal.json" "$work/shell.json" \
   "$work/inproc-build.json" "$work/inproc-pages.json"
+
+# DOS programs in DOSBox: start-up against a bare DOSBox, and a program drawn
+# live in a tmux terminal (key to screen, a full-screen change, idle CPU).
+echo "bench: DOS programs in DOSBox" >&2
+python3 "$here/dosbox_live.py" "$build" | tee -a "$build/bench-table.md"

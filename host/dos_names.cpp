@@ -194,6 +194,18 @@ bool EqualsCaseBlind(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string CutToEightThree(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == 0 || (dot != name.npos && name.find('.', dot + 1) != name.npos))
+    return std::string(name);
+  std::string cut(name.substr(0, std::min<size_t>(dot, 8)));
+  if (dot != name.npos) {
+    cut += '.';
+    cut += name.substr(dot + 1, 3);
+  }
+  return cut;
+}
+
 bool FitsEightThree(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
@@ -283,6 +295,26 @@ void FolderNames::Finish() {
       }
     }
   }
+}
+
+int FindHostName(const FolderNames& names, std::string_view name) {
+  size_t low = 0, high = names.size();
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    if (names.HostName(mid) < name) low = mid + 1; else high = mid;
+  }
+  return low < names.size() && names.HostName(low) == name ? static_cast<int>(low) : -1;
+}
+
+int LookUpName(const FolderNames& names, std::string_view name) {
+  int exact = FindHostName(names, name);
+  if (exact >= 0) return exact;
+  const std::string cut = CutToEightThree(name);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsCaseBlind(names.DosNameAt(i), cut)) return static_cast<int>(i);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsCaseBlind(names.HostName(i), name)) return static_cast<int>(i);
+  return -1;
 }
 
 std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names) {

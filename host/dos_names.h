@@ -28,6 +28,12 @@ bool EqualsCaseBlind(std::string_view a, std::string_view b);
 /// True when `name` is a valid upper- or lower-case 8.3 name.
 bool FitsEightThree(std::string_view name);
 
+/// `name` as DOS looks it up: the part before its dot cut to 8 characters
+/// and the part after it to 3 ("hi_scores" is "hi_score", "director.iess"
+/// is "director.ies"). A name with no part before a dot, or with a second
+/// dot, is no DOS name and stays as it is.
+std::string CutToEightThree(std::string_view name);
+
 /// The longest DOS name: 8 + "." + 3.
 inline constexpr size_t kDosNameMax = 12;
 
@@ -67,6 +73,13 @@ struct FolderNames {
   /// aliases are given in byte order of the host names.
   void Finish();
 };
+
+/// The index of the exact host name `name`, -1 when there is none.
+int FindHostName(const FolderNames& names, std::string_view name);
+/// The index of the entry that `name` names: its exact host name, else its
+/// DOS name in any case, else its host name in any case (the first in byte
+/// order). -1 when none.
+int LookUpName(const FolderNames& names, std::string_view name);
 
 /// The DOS names of a folder's host names, in the order given (FolderNames
 /// gives the rule). Host names are taken in byte order, so the result is stable.

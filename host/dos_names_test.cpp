@@ -88,6 +88,15 @@ TEST(DosNamesTest, FitsAndMatches) {
               {"A+B.TXT", false},    {"VERYLO~1.EXE", true}, {"", false}};
   for (const Fit& f : fits) EXPECT_EQ(FitsEightThree(f.name), f.fits) << f.name;
 
+  struct Cut {
+    const char* name;
+    const char* cut;
+  } cuts[] = {{"hi_scores", "hi_score"},   {"director.iess", "director.ies"},
+              {"LONGFILENAME.TEXT", "LONGFILE.TEX"}, {"ABC.TXT", "ABC.TXT"},
+              {"a.", "a."},                {".profile", ".profile"},
+              {"a.b.c", "a.b.c"},          {"", ""}};
+  for (const Cut& c : cuts) EXPECT_EQ(CutToEightThree(c.name), c.cut) << c.name;
+
   struct Match {
     const char* pattern;
     const char* name;

@@ -82,16 +82,6 @@ bool IsFolder(const std::string& host_path) {
   return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The index of the exact host name `name`, -1 when there is none.
-int FindHostName(const FolderNames& names, std::string_view name) {
-  size_t low = 0, high = names.size();
-  while (low < high) {
-    size_t mid = (low + high) / 2;
-    if (names.HostName(mid) < name) low = mid + 1; else high = mid;
-  }
-  return low < names.size() && names.HostName(low) == name ? static_cast<int>(low) : -1;
-}
-
 size_t DosLengthAfterDrive(const std::vector<std::string>& parts) {
   size_t length = 1;  // the leading "\"
   for (size_t i = 0; i < parts.size(); ++i) length += parts[i].size() + (i > 0 ? 1 : 0);
@@ -152,9 +142,11 @@ DosError WalkDosPath(std::string_view dos_path, Walk* walk) {
       walk->host_parts.emplace_back(names->HostName(index));
       walk->dos_parts.emplace_back(names->DosNameAt(index));
     } else {
+      // A name made anew is the one DOS would make: cut to 8.3.
+      std::string made = CutToEightThree(part);
       walk->exists = false;
-      walk->dos_parts.push_back(DosNameOfNew(*names, part));
-      walk->host_parts.emplace_back(part);
+      walk->dos_parts.push_back(DosNameOfNew(*names, made));
+      walk->host_parts.push_back(std::move(made));
     }
   }
   if (DosLengthAfterDrive(walk->dos_parts) > kMaxDosPath) return DosError::kPathTooLong;
@@ -283,16 +275,6 @@ std::shared_ptr<const FolderNames> SharedNamesOfFolder(const std::string& host_f
 
 const FolderNames* NamesOfFolder(const std::string& host_folder) {
   return SharedNamesOfFolder(host_folder).get();
-}
-
-int LookUpName(const FolderNames& names, std::string_view name) {
-  int exact = FindHostName(names, name);
-  if (exact >= 0) return exact;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (EqualsCaseBlind(names.DosNameAt(i), name)) return static_cast<int>(i);
-  for (size_t i = 0; i < names.size(); ++i)
-    if (EqualsCaseBlind(names.HostName(i), name)) return static_cast<int>(i);
-  return -1;
 }
 
 DosError InitDrives() {

@@ -102,9 +102,4 @@ const FolderNames* NamesOfFolder(const std::string& host_folder);
 /// holds the names it found).
 std::shared_ptr<const FolderNames> SharedNamesOfFolder(const std::string& host_folder);
 
-/// The index of the entry that `name` names: its exact host name, else its
-/// DOS name in any case, else its host name in any case (the first in byte
-/// order). -1 when none.
-int LookUpName(const FolderNames& names, std::string_view name);
-
 #endif  // QX_HOST_DOS_PATHS_H

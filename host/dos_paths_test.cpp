@@ -34,6 +34,26 @@ class DrivesTest : public ::testing::Test {
   TempDrive drive_;
 };
 
+// A DOS path and what it resolves to (dos, host and exists only without
+// an error).
+struct ResolveCase {
+  const char* path;
+  DosError error;
+  const char* dos;
+  std::string host;
+  bool exists;
+};
+
+void ExpectResolves(const ResolveCase& c) {
+  SCOPED_TRACE(c.path);
+  ResolvedPath out;
+  ASSERT_EQ(ResolveDosPath(c.path, &out), c.error);
+  if (c.error != DosError::kNone) return;
+  EXPECT_EQ(out.dos_path, c.dos);
+  EXPECT_EQ(out.host_path, c.host);
+  EXPECT_EQ(out.exists, c.exists);
+}
+
 // A path split at its last separator, either kind, or after its drive
 // colon: the folder as written and as it is listed, and the name.
 TEST(DosPathSplit, AtTheLastSeparatorOrDriveColon) {
@@ -64,13 +84,7 @@ TEST_F(DrivesTest, ResolvesDosPathsToHostNames) {
   EXPECT_EQ(CurrentDrive(), kDriveD);
   EXPECT_EQ(CurrentDirectory(kDriveD), "TOOLS");
   const std::string root = fs::canonical(drive_.path()).string();
-  struct Case {
-    const char* path;
-    DosError error;
-    const char* dos;
-    std::string host;
-    bool exists;
-  } cases[] = {
+  const ResolveCase cases[] = {
       {"D:\\TOOLS\\LOWER.BAT", DosError::kNone, "D:\\TOOLS\\LOWER.BAT", root + "/Tools/lower.bat", true},
       {"d:\\tools\\verylo~1.exe", DosError::kNone, "D:\\TOOLS\\VERYLO~1.EXE",
        root + "/Tools/VeryLongName.exe", true},
@@ -89,15 +103,7 @@ TEST_F(DrivesTest, ResolvesDosPathsToHostNames) {
       {"D:\\TOOLS\\\\X", DosError::kBadFileName, "", "", false},
       {"", DosError::kBadFileName, "", "", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    ResolvedPath out;
-    ASSERT_EQ(ResolveDosPath(c.path, &out), c.error);
-    if (c.error != DosError::kNone) continue;
-    EXPECT_EQ(out.dos_path, c.dos);
-    EXPECT_EQ(out.host_path, c.host);
-    EXPECT_EQ(out.exists, c.exists);
-  }
+  for (const ResolveCase& c : cases) ExpectResolves(c);
   std::string dos;
   EXPECT_EQ(HostToDosPath(root + "/Tools/VeryLongName.exe", &dos), DosError::kNone);
   EXPECT_EQ(dos, "D:\\TOOLS\\VERYLO~1.EXE");
@@ -128,6 +134,35 @@ TEST_F(DrivesTest, NamesDifferingOnlyInCase) {
     EXPECT_EQ(fs::path(out.host_path).filename(), c.host_name);
     EXPECT_EQ(out.dos_path, c.dos);
   }
+}
+
+// Each part of a path is cut to 8.3 before it is looked up, as DOS cuts it,
+// and a name made anew is the cut one; a host name written whole still
+// names its file.
+TEST_F(DrivesTest, NamesCutToEightThreeInEveryPart) {
+  drive_.Write("Cut/HI_SCORE");
+  drive_.Write("Cut/LONGFILE.TXT", "dos");
+  drive_.Write("Cut/LongFilename.txt", "host");
+  drive_.Write("DIRECTOR/A.TXT");
+  drive_.Write("Directory/B.TXT");
+  StartOnD();
+  const std::string root = fs::canonical(drive_.path()).string();
+  const ResolveCase cases[] = {
+      {"\\cut\\hi_scores", DosError::kNone, "D:\\CUT\\HI_SCORE", root + "/Cut/HI_SCORE", true},
+      {"\\cut\\longfilename.txt", DosError::kNone, "D:\\CUT\\LONGFILE.TXT",
+       root + "/Cut/LONGFILE.TXT", true},
+      {"\\cut\\LongFilename.txt", DosError::kNone, "D:\\CUT\\LONGFI~1.TXT",
+       root + "/Cut/LongFilename.txt", true},
+      {"\\directory\\a.text", DosError::kNone, "D:\\DIRECTOR\\A.TEX", root + "/DIRECTOR/a.tex",
+       false},
+      {"\\Directory\\B.TXT", DosError::kNone, "D:\\DIRECT~1\\B.TXT", root + "/Directory/B.TXT",
+       true},
+      {"\\cut\\newlongname.html", DosError::kNone, "D:\\CUT\\NEWLONGN.HTM",
+       root + "/Cut/newlongn.htm", false},
+      {"\\cut\\a.b.c", DosError::kNone, "D:\\CUT\\AB~1.C", root + "/Cut/a.b.c", false},
+      {"\\director.xyz\\a.txt", DosError::kPathNotFound, "", "", false},
+  };
+  for (const ResolveCase& c : cases) ExpectResolves(c);
 }
 
 TEST_F(DrivesTest, StartingDriveComesFromTheWorkingDirectory) {

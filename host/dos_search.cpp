@@ -302,8 +302,9 @@ int FindFirst(std::string_view dos_pattern, uint8_t attr_mask, DosNameFilter acc
     g_search.found.push_back(static_cast<uint32_t>(i));
   };
   if (HasWildcards(name)) {
+    const std::string pattern = CutToEightThree(name);
     for (size_t i = 0; i < names->size(); ++i)
-      if (MatchesDosPattern(name, names->DosNameAt(i))) take(i);
+      if (MatchesDosPattern(pattern, names->DosNameAt(i))) take(i);
   } else {
     int index = LookUpName(*names, name);
     if (index < 0) return kFileNotFound;

@@ -57,5 +57,7 @@ inline constexpr int16_t kKeyHome = ExtendedKeyCode(kScanHome);
 /// What the interpreter's key read gives at the end of the input (no
 /// keyboard left to read).
 inline constexpr int kKeyEndOfInput = -1;
+/// What a key read with a time limit gives when no key came in time.
+inline constexpr int kKeyTimedOut = -2;
 
 #endif  // QX_HOST_KEY_CODES_H

@@ -417,9 +417,18 @@ ConsoleInput ReadTtyInput(bool wait) {
   }
 }
 
-int ReadOneKey() {
+int ReadOneKey() { return ReadOneKeyWithin(-1); }
+
+int ReadOneKeyWithin(int wait_ms) {
   std::string error;
   if (!isatty(STDIN_FILENO) || !SaveTty(&error)) {
+    if (wait_ms >= 0) {
+      struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+      int ready;
+      do ready = poll(&input, 1, wait_ms);
+      while (ready < 0 && errno == EINTR);
+      if (ready == 0) return kKeyTimedOut;
+    }
     unsigned char byte = 0;
     for (;;) {
       ssize_t got = read(STDIN_FILENO, &byte, 1);
@@ -434,10 +443,13 @@ int ReadOneKey() {
   InstallTtySignals();
   SetExitHook(CloseTty);
   EnterRawMode();
-  int first = ReadOneByte(-1);
+  int first = ReadOneByte(wait_ms);
   if (first >= 0) DrainRestOfKey(first);
   SetExitHook(nullptr);
   CloseTty();
   g_tty.screen = screen;
-  return first < 0 ? kKeyEndOfInput : first;
+  // With a time limit, nothing read is taken for the time running out; a
+  // terminal that has gone shows at the next read.
+  if (first < 0) return wait_ms >= 0 ? kKeyTimedOut : kKeyEndOfInput;
+  return first;
 }

@@ -94,5 +94,8 @@ ConsoleInput ReadTtyInput(bool wait);
 /// the normal modes back while stopped. Gives the key's first byte; from a
 /// pipe or file, one byte. kKeyEndOfInput at the end of the input.
 int ReadOneKey();
+/// ReadOneKey, waiting at most `wait_ms` milliseconds (-1: for ever):
+/// kKeyTimedOut when no key came in that time.
+int ReadOneKeyWithin(int wait_ms);
 
 #endif  // QX_HOST_TTY_H

@@ -73,8 +73,10 @@ std::vector<std::string> ForItems(std::string_view set) {
 }  // namespace
 
 void RunEcho(BatchSession& session, const CommandWord& command) {
-  // "ECHO." writes what follows the dot, an empty line when nothing does.
-  if (command.joined && !command.tail.empty() && command.tail.front() == '.') {
+  // "ECHO." (or "ECHO," "ECHO;" "ECHO=") writes what follows the sign, an
+  // empty line when nothing does.
+  if (command.joined && !command.tail.empty() &&
+      std::string_view(".,;=").find(command.tail.front()) != std::string_view::npos) {
     session.OutLine(command.tail.substr(1));
     return;
   }
@@ -101,9 +103,9 @@ void RunPause(BatchSession& session, const CommandWord&) { session.Pause(); }
 void RunCls(BatchSession& session, const CommandWord&) { session.ClearScreen(); }
 
 void RunGoto(BatchSession& session, const CommandWord& command) {
-  std::string_view tail = SkipBlanks(command.tail);
+  std::string_view tail = SkipSeparators(command.tail);
   if (!tail.empty() && tail.front() == ':') tail.remove_prefix(1);
-  session.Goto(NextWord(&tail));
+  session.Goto(LabelWord(tail));
 }
 
 void RunIf(BatchSession& session, const CommandWord& command) {
@@ -115,9 +117,15 @@ void RunIf(BatchSession& session, const CommandWord& command) {
   else
     rest = saved;
   saved = rest;
-  std::string_view word = NextWord(&rest);
+  // "=" ends a keyword as a blank does: IF ERRORLEVEL=3, IF EXIST=A.TXT.
+  std::string_view word = NextWord(&rest, "=");
+  auto skip_equals = [](std::string_view text) {
+    while (!text.empty() && (IsBlank(text.front()) || text.front() == '=')) text.remove_prefix(1);
+    return text;
+  };
   bool holds = false;
   if (EqualsCaseBlind(word, "ERRORLEVEL")) {
+    rest = skip_equals(rest);
     std::string_view number = NextWord(&rest);
     if (!AllDigits(number) || number.size() > 5) {
       session.Message(kSyntaxError);
@@ -125,6 +133,7 @@ void RunIf(BatchSession& session, const CommandWord& command) {
     }
     holds = session.errorlevel() >= std::stoi(std::string(number));
   } else if (EqualsCaseBlind(word, "EXIST")) {
+    rest = skip_equals(rest);
     std::string_view path = NextWord(&rest);
     if (path.empty()) {
       session.Message(kSyntaxError);
@@ -132,16 +141,19 @@ void RunIf(BatchSession& session, const CommandWord& command) {
     }
     holds = Exists(path);
   } else {
-    // s1==s2, blanks allowed around "==".
+    // s1==s2. Each string is one word, ended by a blank or "="; whatever
+    // lies between the first string and "==" is passed over, so IF "a b"==""
+    // compares "a with "" and a quote does not hold blanks together.
     rest = saved;
     std::string_view left = NextWord(&rest, "=");
-    rest = SkipBlanks(rest);
-    if (left.empty() || rest.substr(0, 2) != "==") {
+    size_t equals = rest.find('=');
+    if (left.empty() || equals == std::string_view::npos || rest.substr(equals, 2) != "==") {
       session.Message(kSyntaxError);
       return;
     }
-    rest.remove_prefix(2);
+    rest = skip_equals(rest.substr(equals));
     std::string_view right = NextWord(&rest, "=");
+    rest = skip_equals(rest);
     holds = left == right;
   }
   std::string_view then = SkipBlanks(rest);
@@ -171,20 +183,23 @@ void RunSet(BatchSession& session, const CommandWord& command) {
 }
 
 void RunFor(BatchSession& session, const CommandWord& command) {
-  // FOR %v IN (set) DO command: the batch line's "%%v" is "%v" by now.
-  std::string_view rest = SkipBlanks(command.tail);
-  if (rest.size() < 2 || rest[0] != '%' || IsBlank(rest[1])) {
+  // FOR %v IN (set) DO command: the batch line's "%%v" is "%v" by now. Its
+  // words may be parted by any separator ("FOR,%v;IN=(A B),DO,ECHO %v").
+  constexpr std::string_view kStops = ",;=";
+  std::string_view rest = SkipSeparators(command.tail);
+  if (rest.size() < 2 || rest[0] != '%' || IsSeparator(rest[1])) {
     session.Message(kSyntaxError);
     return;
   }
   std::string variable(rest.substr(0, 2));
   rest.remove_prefix(2);
-  if (!rest.empty() && !IsBlank(rest.front())) {
+  if (!rest.empty() && !IsSeparator(rest.front())) {
     session.Message(kSyntaxError);
     return;
   }
-  std::string_view in = NextWord(&rest, "(");
-  rest = SkipBlanks(rest);
+  rest = SkipSeparators(rest);
+  std::string_view in = NextWord(&rest, ",;=(");
+  rest = SkipSeparators(rest);
   size_t close = rest.find(')');
   if (!EqualsCaseBlind(in, "IN") || rest.empty() || rest.front() != '(' ||
       close == std::string_view::npos) {
@@ -193,14 +208,15 @@ void RunFor(BatchSession& session, const CommandWord& command) {
   }
   std::string_view set = rest.substr(1, close - 1);
   rest.remove_prefix(close + 1);
-  std::string_view body = rest;
-  if (!EqualsCaseBlind(NextWord(&body), "DO") || TrimBlanks(body).empty()) {
+  std::string_view body = SkipSeparators(rest);
+  bool has_do = EqualsCaseBlind(NextWord(&body, kStops), "DO");
+  body = SkipSeparators(body);
+  if (!has_do || TrimBlanks(body).empty()) {
     session.Message(kSyntaxError);
     return;
   }
-  body = SkipBlanks(body);
   std::string_view first = body;
-  if (EqualsCaseBlind(NextWord(&first), "FOR")) {
+  if (EqualsCaseBlind(NextWord(&first, kStops), "FOR")) {
     session.Message(kForCannotBeNested);
     return;
   }

@@ -50,10 +50,7 @@ int64_t NowNs() {
 std::optional<std::string_view> BatchLabel(std::string_view line) {
   line = TrimBlanks(line);
   if (line.empty() || line.front() != ':') return std::nullopt;
-  line.remove_prefix(1);
-  size_t end = 0;
-  while (end < line.size() && !IsBlank(line[end])) ++end;
-  return line.substr(0, end);
+  return LabelWord(line.substr(1));
 }
 
 ReadResult LineReader::GotoLabel(std::string_view label) {

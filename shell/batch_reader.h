@@ -38,8 +38,10 @@ class LineReader {
   virtual ReadResult GotoLabel(std::string_view label);
 };
 
-/// The label a batch line holds: the word right after a leading ':' (blanks
-/// before it allowed), without the colon, possibly empty; none when the line
+/// The label a batch line holds: after a leading ':' (blanks before it
+/// allowed), the first word after any blanks, "=", "," and ";", ended by one
+/// of them and cut to 8 characters as DOS compares labels (LabelWord:
+/// ":==== sameDir ====" holds "sameDir"), possibly empty; none when the line
 /// is not a label.
 std::optional<std::string_view> BatchLabel(std::string_view line);
 

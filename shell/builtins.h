@@ -3,8 +3,11 @@
 //
 // The batch commands (ECHO, REM, CALL, PAUSE, CLS, GOTO, IF, SHIFT, SET, FOR,
 // EXIT, VER) live in shell/batch_commands.cpp, the file commands (CD, TYPE,
-// COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp. None of them sets
-// ERRORLEVEL: on DOS only programs do.
+// COPY, DEL, REN, MD, RD, DIR) in shell/file_commands.cpp, the machine's own
+// (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
+// shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
+// programs do. DOS's external commands that are built in (CHOICE, FIND,
+// SORT, MORE), in shell/external_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 
@@ -32,9 +35,17 @@ class BatchSession {
   /// Text for the console itself (COPY to CON), wherever the command's
   /// output goes.
   virtual void ToConsole(std::string_view text) = 0;
+  /// True when the command's output goes to the console, not a file or pipe.
+  virtual bool OutputIsConsole() const = 0;
+  /// One key from the keyboard itself, wherever the command's input comes
+  /// from (MORE reads its text from the input and its keys from here).
+  virtual int ConsoleKey() = 0;
   /// One key (or byte) of the command's input: the keyboard, or the
   /// redirected input; the interpreter's end-of-input key at its end.
   virtual int ReadKey() = 0;
+  /// ReadKey, waiting at most `wait_ms` milliseconds: kKeyTimedOut when no
+  /// key came in that time.
+  virtual int ReadKeyWithin(int wait_ms) = 0;
 
   virtual const Environment& environment() const = 0;
   /// Sets a variable (an empty value removes it), for the batch and for the
@@ -43,6 +54,8 @@ class BatchSession {
   virtual bool SetVariable(std::string_view name, std::string_view value) = 0;
 
   virtual int errorlevel() const = 0;
+  /// Sets ERRORLEVEL, for the commands that are programs on DOS (CHOICE).
+  virtual void SetErrorlevel(int level) = 0;
   virtual bool echo() const = 0;
   virtual void SetEcho(bool on) = 0;
 
@@ -167,5 +180,23 @@ void RunRename(BatchSession& session, const Parameters& params);
 void RunMkdir(BatchSession& session, const Parameters& params);
 void RunRmdir(BatchSession& session, const Parameters& params);
 void RunDir(BatchSession& session, const Parameters& params);
+void RunPath(BatchSession& session, const CommandWord& command);
+void RunPrompt(BatchSession& session, const CommandWord& command);
+void RunLoadHigh(BatchSession& session, const CommandWord& command);
+void RunBreak(BatchSession& session, const CommandWord& command);
+void RunVerify(BatchSession& session, const CommandWord& command);
+void RunDate(BatchSession& session, const CommandWord& command);
+void RunTime(BatchSession& session, const CommandWord& command);
+void RunCtty(BatchSession& session, const CommandWord& command);
+void RunChoice(BatchSession& session, const CommandWord& command);
+void RunFind(BatchSession& session, const CommandWord& command);
+void RunSort(BatchSession& session, const CommandWord& command);
+void RunMore(BatchSession& session, const CommandWord& command);
+
+/// A PROMPT text with its $ codes replaced: $P the current drive and
+/// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the
+/// date, $T the time, $V the version, $E the escape character, $H takes
+/// back the character before. An unknown code is dropped, as on DOS.
+std::string ExpandPrompt(std::string_view spec);
 
 #endif  // QX_SHELL_BUILTINS_H

@@ -1,11 +1,13 @@
 // The records that pass between the interpreter and its host: what a
-// command word names, a program to start with its descriptors, and how a
-// program ended.
+// command word names, a host or DOS program to start with its descriptors,
+// and how a program ended.
 #ifndef QX_SHELL_COMMAND_H
 #define QX_SHELL_COMMAND_H
 
 #include <string>
 #include <vector>
+
+#include "shell/environment.h"
 
 /// What a command word names once it has been looked up.
 struct Command {
@@ -40,5 +42,17 @@ struct ProgramLaunch {
                     // ignores its own
 };
 inline constexpr int kPipeToNext = -2;
+
+/// A real DOS program to run: its parameters as written after the command
+/// word and its blank, its standard input and output (-1: the console; a
+/// descriptor is read from or written to as it stands), and the batch's
+/// variables.
+struct DosLaunch {
+  Command program;
+  std::string parameters;
+  int input = -1;
+  int output = -1;
+  std::vector<Environment::Entry> variables;
+};
 
 #endif  // QX_SHELL_COMMAND_H

@@ -10,6 +10,7 @@
 #include "host/dos_names.h"
 #include "host/dos_paths.h"
 #include "shell/file_match.h"
+#include "shell/line_parser.h"
 
 namespace {
 
@@ -31,7 +32,65 @@ std::string ExtensionOf(std::string_view word) {
   return UpperDos(name.substr(dot + 1));
 }
 
+// The ";"-parts of a PATH value, each with whether it is a host list.
+template <typename Take>
+void ForEachPathPart(std::string_view value, Take take) {
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(';', start);
+    if (end == std::string_view::npos) end = value.size();
+    std::string_view part = TrimBlanks(value.substr(start, end - start));
+    size_t colon = part.find(':');
+    bool host = part.find('/') != std::string_view::npos ||
+                (colon != std::string_view::npos && (colon != 1 || part.find(':', 2) != part.npos));
+    if (!part.empty()) take(part, host);
+    start = end + 1;
+  }
+}
+
+// The word as a program or batch file on a DOS drive: NAME.COM, NAME.EXE,
+// NAME.BAT, or the name as it stands when it has one of those extensions.
+bool FindOnDrive(std::string_view word, Command* command) {
+  std::string extension = ExtensionOf(word);
+  std::vector<std::string> candidates;
+  if (extension.empty()) {
+    for (const char* ext : kRunnableExtensions) candidates.push_back(std::string(word) + "." + ext);
+  } else {
+    for (const char* ext : kRunnableExtensions)
+      if (extension == ext) candidates.emplace_back(word);
+  }
+  for (const std::string& candidate : candidates) {
+    ResolvedPath resolved;
+    if (ResolveDosPath(candidate, &resolved) != DosError::kNone || !resolved.exists) continue;
+    struct stat info {};
+    if (!IsRegularFile(resolved.host_path, &info)) continue;
+    command->kind = ClassifyFile(resolved.host_path, ExtensionOf(resolved.dos_path));
+    command->dos_path = resolved.dos_path;
+    command->host_path = resolved.host_path;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::string> DosPathDirectories(std::string_view path_value) {
+  std::vector<std::string> directories;
+  ForEachPathPart(path_value, [&](std::string_view part, bool host) {
+    if (!host) directories.emplace_back(part);
+  });
+  return directories;
+}
+
+std::string HostPathList(std::string_view path_value) {
+  std::string list;
+  ForEachPathPart(path_value, [&](std::string_view part, bool host) {
+    if (!host) return;
+    if (!list.empty()) list += ':';
+    list += part;
+  });
+  return list;
+}
 
 Command::Kind ClassifyFile(const std::string& host_path, std::string_view extension) {
   const bool batch = UpperDos(extension) == "BAT";
@@ -74,32 +133,31 @@ std::string FindOnHostPath(std::string_view name, std::string_view path_list) {
   return {};
 }
 
-Command FindCommand(std::string_view word) {
+Command FindCommand(std::string_view word, std::string_view path_value) {
   Command command;
   command.dos_path = std::string(word);
   if (word.empty()) return command;
-
-  std::string extension = ExtensionOf(word);
-  std::vector<std::string> candidates;
-  if (extension.empty()) {
-    for (const char* ext : kRunnableExtensions) candidates.push_back(std::string(word) + "." + ext);
-  } else {
-    for (const char* ext : kRunnableExtensions)
-      if (extension == ext) candidates.emplace_back(word);
-  }
-  for (const std::string& candidate : candidates) {
-    ResolvedPath resolved;
-    if (ResolveDosPath(candidate, &resolved) != DosError::kNone || !resolved.exists) continue;
-    struct stat info {};
-    if (!IsRegularFile(resolved.host_path, &info)) continue;
-    command.kind = ClassifyFile(resolved.host_path, ExtensionOf(resolved.dos_path));
-    command.dos_path = resolved.dos_path;
-    command.host_path = resolved.host_path;
-    return command;
-  }
+  if (FindOnDrive(word, &command)) return command;
 
   bool bare = word.find_first_of("\\:/") == std::string_view::npos;
+  // A host program named by its path needs no DOS extension: so a batch
+  // file reaches the host's find as /usr/bin/find, whatever FIND names.
+  ResolvedPath resolved;
+  if (!bare && ExtensionOf(word).empty() && ResolveDosPath(word, &resolved) == DosError::kNone &&
+      resolved.exists) {
+    Command::Kind kind = ClassifyFile(resolved.host_path, "");
+    if (kind == Command::Kind::kHostProgram || kind == Command::Kind::kNotExecutable) {
+      command.kind = kind;
+      command.dos_path = resolved.dos_path;
+      command.host_path = resolved.host_path;
+      return command;
+    }
+  }
   if (bare) {
+    for (std::string& folder : DosPathDirectories(path_value)) {
+      if (folder.back() != '\\' && folder.back() != ':') folder += '\\';
+      if (FindOnDrive(folder + std::string(word), &command)) return command;
+    }
     // Without PATH, the search list execvp uses.
     const char* path = std::getenv("PATH");
     std::string found = FindOnHostPath(word, path != nullptr ? path : "/bin:/usr/bin");

@@ -5,20 +5,34 @@
 // the directory the word gives, or the current directory of its drive when
 // it gives none (host/dos_paths.h resolves the DOS path). A name with one of
 // those extensions is tried as it stands; any other extension cannot run. A
-// bare name (no drive, no directory) that none of these finds is then looked
+// name with a directory and no extension that is a host program (an ELF
+// file or a "#!" script) runs as it stands. A bare name (no drive, no directory) that none of these finds is then looked
 // for on PATH, so a batch file can call the host's own tools.
 #ifndef QX_SHELL_COMMAND_LOOKUP_H
 #define QX_SHELL_COMMAND_LOOKUP_H
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/interpreter.h"
 
 /// Looks `word` up as described above. Never fails: an unresolvable path or
 /// a drive that is not mapped is kNotFound, as DOS says "Bad command or file
-/// name" for it.
-Command FindCommand(std::string_view word);
+/// name" for it. A bare name is looked for in each DOS directory of
+/// `path_value` (the batch's PATH, see DosPathDirectories) after the current
+/// directory, before the host's PATH.
+Command FindCommand(std::string_view word, std::string_view path_value = {});
+
+/// The DOS directories of a PATH value, in order: its ";"-parts that are DOS
+/// paths ("C:\DOS", "\BIN", "D:"). A part holding a "/", or a ":" anywhere
+/// but after a drive letter, is a host search list instead ("/usr/bin:/bin",
+/// as the host's own PATH is inherited), and empty parts are nothing.
+std::vector<std::string> DosPathDirectories(std::string_view path_value);
+
+/// The host search list of a PATH value: its host parts joined by ":", ""
+/// when it has none ("C:\DOS;/usr/bin:/bin" gives "/usr/bin:/bin").
+std::string HostPathList(std::string_view path_value);
 
 /// What a found .COM or .EXE file is, from its first bytes and mode bits: an
 /// ELF file or "#!" script with a run bit set is kHostProgram, without one

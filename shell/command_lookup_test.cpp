@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "tests/support/temp_drive.h"
 
 namespace {
@@ -54,6 +57,11 @@ TEST(ShellLookup, OrderAndPlaces) {
       {"mytool", Kind::kHostProgram, "mytool", drive.Host("bin") + "/mytool"},
       {"MYTOOL", Kind::kHostProgram, "MYTOOL", drive.Host("bin") + "/mytool"},
       {"C:\\WORK\\MYTOOL", Kind::kNotFound, "", ""},
+      // A host program by its path needs no extension; a file that is no
+      // host program does.
+      {"C:\\bin\\mytool", Kind::kHostProgram, "C:\\BIN\\MYTOOL", drive.Host("bin/mytool")},
+      {"\\bin/plain", Kind::kNotExecutable, "C:\\BIN\\PLAIN", drive.Host("bin/plain")},
+      {"C:\\WORK\\README", Kind::kNotFound, "", ""},
       {"plain", Kind::kNotFound, "", ""},
   };
   for (const Case& c : cases) {
@@ -118,6 +126,60 @@ TEST(ShellLookup, HostPathEntries) {
   EXPECT_EQ(FindOnHostPath("tool", one + ":" + two), two + "/tool");  // first with a run bit
   EXPECT_EQ(FindOnHostPath("tool", one), "");
   EXPECT_EQ(FindOnHostPath("two/tool", dir.path().string()), "");  // never a path
+}
+
+// A PATH value holds DOS directories and host search lists side by side, as
+// a batch file's PATH C:\DOS;%PATH% puts the inherited host PATH after its own.
+TEST(ShellLookup, PathValuesPartIntoDosDirectoriesAndHostLists) {
+  struct Case {
+    std::string value;
+    std::vector<std::string> dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\DOS;D:\\;\\BIN;TOOLS;C:", {"C:\\DOS", "D:\\", "\\BIN", "TOOLS", "C:"}, ""},
+      {"/usr/local/bin:/usr/bin:/bin", {}, "/usr/local/bin:/usr/bin:/bin"},
+      {"C:\\DOS;/usr/bin:/bin; ;;C:\\BIN;/opt/bin", {"C:\\DOS", "C:\\BIN"}, "/usr/bin:/bin:/opt/bin"},
+      {"bin:.", {}, "bin:."},  // a host list of relative folders
+      {";", {}, ""},
+      {"", {}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosPathDirectories(c.value), c.dos) << c.value;
+    EXPECT_EQ(HostPathList(c.value), c.host) << c.value;
+  }
+}
+
+// A bare name: the current directory, then each DOS directory of the PATH
+// in turn, then the host PATH; a name with a path never goes searching.
+TEST(ShellLookup, TheDosPathComesBeforeTheHostPath) {
+  TempDrive drive("WORK");
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  drive.WriteMode("WORK/HERE.COM", kScript, 0755);
+  drive.WriteMode("ONE/HERE.COM", kScript, 0755);
+  drive.WriteMode("ONE/TOOL.EXE", kScript, 0755);
+  drive.Write("TWO/TOOL.BAT", "");
+  drive.Write("TWO/SETUP.BAT", "");
+  drive.WriteMode("bin/setup", kScript, 0755);
+  drive.WriteMode("bin/hostonly", kScript, 0755);
+  ScopedEnv path("PATH", drive.Host("bin"));
+  const std::string dos_path = "C:\\ONE;\\TWO\\";
+  struct Case {
+    const char* word;
+    std::string host_path;  // "" when nothing is found
+  } cases[] = {
+      {"HERE", drive.Host("WORK/HERE.COM")},
+      {"TOOL", drive.Host("ONE/TOOL.EXE")},  // the first directory that has it
+      {"SETUP", drive.Host("TWO/SETUP.BAT")},
+      {"hostonly", drive.Host("bin") + "/hostonly"},
+      {"C:\\WORK\\TOOL", ""},
+  };
+  for (const Case& c : cases) {
+    Command found = FindCommand(c.word, dos_path);
+    EXPECT_EQ(std::filesystem::path(found.host_path).lexically_normal(),
+              std::filesystem::path(c.host_path).lexically_normal())
+        << c.word;
+  }
+  EXPECT_EQ(FindCommand("TOOL").kind, Command::Kind::kNotFound);
 }
 
 }  // namespace

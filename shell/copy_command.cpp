@@ -24,6 +24,18 @@ bool SameFile(const std::string& a, const std::string& b) {
          one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
+// The mode of a file COPY makes from one source: the source's, as cp gives
+// it (less the umask), so a program copied stays runnable; but writable,
+// since DOS's COPY never makes a read-only file. -1 when the source cannot
+// be looked at: the scratch file's own mode stays.
+int NewFileMode(const std::string& source_host_path) {
+  struct stat source {};
+  if (::stat(source_host_path.c_str(), &source) != 0) return -1;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<int>(((source.st_mode & 0777) | S_IWUSR) & ~mask);
+}
+
 // COPY's destination file. The bytes go to a scratch file beside it (a
 // signal that ends qx removes it, and one a killed qx left goes when the
 // folder is next written), which takes its place only once it is whole: a copy that fails (a full disk, a
@@ -32,14 +44,19 @@ bool SameFile(const std::string& a, const std::string& b) {
 // before it is replaced.
 class CopyTarget {
  public:
-  DosError Open(const std::string& host_path) {
+  /// `new_mode`: the mode a new file gets (-1: the scratch file's own); a
+  /// file that is replaced keeps its own.
+  DosError Open(const std::string& host_path, int new_mode) {
     // A link is written through: the file it names is the one replaced.
     DosError error = FileToReplace(host_path, &path_);
     if (error == DosError::kNone) error = CheckChange(path_, FileChange::kReplace);
     if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(path_), "copy");
     if (error != DosError::kNone) return error;
     struct stat old {};
-    if (::stat(path_.c_str(), &old) == 0) (void)scratch_.TakeModeOf(old);
+    if (::stat(path_.c_str(), &old) == 0)
+      (void)scratch_.TakeModeOf(old);
+    else if (new_mode >= 0)
+      (void)::fchmod(scratch_.fd(), static_cast<mode_t>(new_mode));
     return DosError::kNone;
   }
 
@@ -152,7 +169,9 @@ struct Copy {
       return -1;
     }
     CopyTarget file;
-    if (error == DosError::kNone) error = file.Open(out.host_path);
+    // A join is a new text of its own, made with the usual mode.
+    int mode = to == from + 1 ? NewFileMode(files[from].host_path) : -1;
+    if (error == DosError::kNone) error = file.Open(out.host_path, mode);
     if (error == DosError::kNone &&
         !ReadInto(from, to, [&](std::string_view chunk) { return file.Put(chunk); }))
       return 0;

@@ -1,25 +1,18 @@
-// DOSBox runs: the run's folder, the configuration, the process and its end.
+// DOSBox runs: the run's folder, its plan from the drives, and what the run
+// left.
 //
 // The drives are mounted through links in the run's folder, so a host folder
 // whose path holds a '"', a '%' or blanks is mounted all the same, and the
-// configuration holds no path but the run's own. The program is started by
-// its DOS path when no component of it is an alias (a name with "~", which
-// DOSBox may give to another file: it numbers long names in its own order);
-// otherwise by a link with the program's DOS name on the spare drive. A
-// current directory that has such a component is given a drive letter of
-// its own.
-//
-// DOSBox runs in its own session, so Ctrl-C in the terminal reaches this
-// process only; it asks the kernel to kill DOSBox should this process die
-// first, and SIGINT, SIGTERM, SIGHUP and the child's end are all taken with
-// sigtimedwait, which also gives the time limit.
+// configuration holds no path but the run's own. DOSBox sees every name
+// under them as qx names it (shell/dosbox_view.cpp), so the program is
+// started by its own DOS path and the current directory is made current by
+// its DOS path, aliases and all. Drive Z: is DOSBox's own: a current
+// directory there gets a letter of its own, and a program there is started
+// through a link on the spare drive.
 #include "shell/dosbox_run.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,61 +23,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
 
-#include "host/cp437.h"
 #include "host/dos_paths.h"
-#include "shell/command_lookup.h"
+#include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
+#include "shell/dosbox_live.h"
+#include "shell/dosbox_memory.h"
+#include "shell/dosbox_process.h"
+#include "shell/dosbox_screen.h"
+#include "shell/dosbox_settings.h"
 #include "shell/file_match.h"
-#include "shell/host_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kInstallHint = "apt-get install dosbox";
-constexpr const char* kLauncherName = "QXRUN.COM";
-constexpr const char* kBatchName = "QXRUN.BAT";
-// How long the note about a run without a keyboard waits, and how long
-// DOSBox gets to quit on SIGTERM before it is killed.
-constexpr int kHeadlessNoteSeconds = 3;
-constexpr int kStopGraceSeconds = 3;
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
-bool IsRunnable(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
-bool LocaleIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string upper = Upper(value);
-    return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
-  }
-  return false;
-}
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 std::string ReadWholeFile(const fs::path& path, bool* exists) {
   std::ifstream in(path, std::ios::binary);
@@ -140,173 +94,6 @@ char FreeLetter(const std::vector<char>& taken) {
   return 0;
 }
 
-// Stops DOSBox (its whole session) and reaps it: SIGTERM, then SIGKILL when
-// it has not quit within the grace time. SIGCHLD is blocked by the caller.
-void StopDosbox(pid_t pid, const sigset_t& child_only) {
-  ::kill(-pid, SIGTERM);
-  ::kill(pid, SIGTERM);
-  struct timespec grace {
-    kStopGraceSeconds, 0
-  };
-  for (;;) {
-    int status = 0;
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD)) return;
-    if (::sigtimedwait(&child_only, nullptr, &grace) < 0 && errno == EAGAIN) break;
-  }
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
-double SecondsSince(const struct timespec& start) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec - start.tv_sec) +
-         static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-}
-
-struct Wait {
-  bool exited = false;  // DOSBox ended by itself
-  bool interrupted = false;
-  bool timed_out = false;
-  int fatal_signal = 0;  // SIGTERM or SIGHUP received
-  std::string error;     // DOSBox could not be started
-};
-
-// Starts DOSBox on `config` in `run_dir` and waits for it as the header says.
-Wait StartAndWait(const std::string& binary, const std::string& config, const std::string& run_dir,
-                  bool headless, int timeout, std::string_view program,
-                  const std::function<void(std::string_view)>& write) {
-  Wait wait;
-  sigset_t watched, child_only, old_mask;
-  sigemptyset(&watched);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&watched, sig);
-  sigemptyset(&child_only);
-  sigaddset(&child_only, SIGCHLD);
-  // A SIGCHLD left ignored would reap DOSBox behind waitpid's back.
-  struct sigaction default_child {
-  }, old_child{};
-  default_child.sa_handler = SIG_DFL;
-  sigemptyset(&default_child.sa_mask);
-  sigaction(SIGCHLD, &default_child, &old_child);
-  sigprocmask(SIG_BLOCK, &watched, &old_mask);
-
-  std::string log = run_dir + "/dosbox.log";
-  int report[2];
-  pid_t parent = ::getpid();
-  std::fflush(nullptr);
-  pid_t pid = -1;
-  if (::pipe2(report, O_CLOEXEC) == 0) {
-    pid = ::fork();
-    if (pid < 0) {
-      int failure = errno;
-      ::close(report[0]);
-      ::close(report[1]);
-      errno = failure;
-    }
-  }
-  if (pid == 0) {
-    ::close(report[0]);
-    ::setsid();
-    // Should this process die in any way, DOSBox goes with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    int null_in = ::open("/dev/null", O_RDONLY);
-    int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_in >= 0) ::dup2(null_in, STDIN_FILENO);
-    if (log_fd >= 0) {
-      ::dup2(log_fd, STDOUT_FILENO);
-      ::dup2(log_fd, STDERR_FILENO);
-    }
-    if (::chdir(run_dir.c_str()) != 0) ::_exit(127);
-    ::setenv("SDL_VIDEODRIVER", headless ? "dummy" : "x11", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGQUIT, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const char* argv[] = {binary.c_str(), "-conf", config.c_str(), nullptr};
-    ::execv(binary.c_str(), const_cast<char* const*>(argv));
-    ReportExecFailure(report[1]);
-  }
-  if (pid < 0) {
-    wait.error = std::strerror(errno);
-  } else {
-    ::close(report[1]);
-    int failure = ReadExecFailure(report[0]);
-    if (failure != 0) {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      wait.error = "DOSBox (" + binary + ") could not start: " + std::strerror(failure);
-    }
-  }
-
-  if (wait.error.empty()) {
-    if (!headless)
-      write("(" + std::string(program) +
-            " runs in a DOSBox window; the batch goes on when it ends)\n");
-    struct timespec start {};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    bool noted = !headless;
-    for (;;) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        wait.exited = true;
-        break;
-      }
-      double elapsed = SecondsSince(start);
-      double next = 3600;
-      if (!noted) next = kHeadlessNoteSeconds - elapsed;
-      if (timeout > 0 && timeout - elapsed < next) next = timeout - elapsed;
-      if (timeout > 0 && elapsed >= timeout) {
-        wait.timed_out = true;
-        StopDosbox(pid, child_only);
-        break;
-      }
-      if (!noted && elapsed >= kHeadlessNoteSeconds) {
-        noted = true;
-        std::string limit = timeout > 0 ? "it is stopped after " + std::to_string(timeout) + " s"
-                                        : "it has no time limit";
-        write("(" + std::string(program) +
-              " is still running in DOSBox without a display, so it has no keyboard; " + limit +
-              ", Ctrl-C stops it now)\n");
-        continue;
-      }
-      if (next < 0.01) next = 0.01;
-      struct timespec pause {
-        static_cast<time_t>(next),
-            static_cast<long>((next - static_cast<double>(static_cast<time_t>(next))) * 1e9)
-      };
-      int sig = ::sigtimedwait(&watched, nullptr, &pause);
-      if (sig == SIGINT) {
-        wait.interrupted = true;
-        StopDosbox(pid, child_only);
-        break;
-      }
-      if (sig == SIGTERM || sig == SIGHUP) {
-        wait.fatal_signal = sig;
-        StopDosbox(pid, child_only);
-        break;
-      }
-    }
-  }
-
-  // Anything that arrived meanwhile and was not taken stays pending for the
-  // old mask; a SIGCHLD of ours is of no use to anyone.
-  struct timespec zero {
-    0, 0
-  };
-  while (::sigtimedwait(&child_only, nullptr, &zero) > 0) {
-  }
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  sigaction(SIGCHLD, &old_child, nullptr);
-  return wait;
-}
-
 // The last lines of DOSBox's log, for a run that ended too early.
 std::string LogTail(const std::string& log_text, size_t lines) {
   size_t end = log_text.size();
@@ -318,283 +105,194 @@ std::string LogTail(const std::string& log_text, size_t lines) {
   return log_text.substr(start, end - start);
 }
 
-}  // namespace
-
-DosboxBinary FindDosbox(const char* qx_dosbox, std::string_view path_list) {
-  DosboxBinary found;
-  std::string wanted = qx_dosbox != nullptr ? qx_dosbox : "";
-  if (wanted == "none") {
-    found.refusal = "DOS programs are switched off (QX_DOSBOX=none)";
-    return found;
+// 8 bytes of this run's own, by which its launcher is found in DOSBox's
+// memory.
+std::string MakeNonce() {
+  std::string nonce(kLauncherNonceSize, '\0');
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  if (!random.read(nonce.data(), static_cast<std::streamsize>(nonce.size()))) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long mixed = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
+                               static_cast<unsigned long long>(::getpid()) << 32 ^
+                               static_cast<unsigned long long>(now.tv_sec);
+    std::memcpy(nonce.data(), &mixed, nonce.size());
   }
-  if (wanted.empty()) {
-    found.binary = FindOnHostPath("dosbox", path_list);
-    if (found.binary.empty())
-      found.refusal =
-          std::string("DOS programs run in DOSBox, which is not installed (") + kInstallHint + ")";
-    return found;
-  }
-  found.binary = wanted.find('/') != std::string::npos ? (IsRunnable(wanted) ? wanted : "")
-                                                       : FindOnHostPath(wanted, path_list);
-  if (found.binary.empty())
-    found.refusal = "QX_DOSBOX names " + wanted + ", which is not a program that can run";
-  return found;
+  return nonce;
 }
 
-bool ParseDosboxTimeout(const char* value, int* seconds, std::string* error) {
-  *seconds = kDefaultDosboxTimeout;
-  if (value == nullptr || *value == '\0') return true;
-  long parsed = 0;
-  bool valid = true;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9' || parsed > 1000000) {
-      valid = false;
-      break;
-    }
-    parsed = parsed * 10 + (*c - '0');
-  }
-  if (!valid) {
-    *error =
-        std::string("QX_DOSBOX_TIMEOUT must be a whole number of seconds (0: no limit), not \"") +
-        value + "\"";
-    return false;
-  }
-  *seconds = static_cast<int>(parsed);
-  return true;
-}
-
-bool MakeDosTail(std::string_view parameters, std::string* tail, std::string* error) {
-  tail->clear();
-  while (!parameters.empty() && (parameters.back() == ' ' || parameters.back() == '\t'))
-    parameters.remove_suffix(1);
-  if (!parameters.empty()) *tail = " " + std::string(parameters);
-  if (tail->size() <= kMaxDosTail) return true;
-  *error = "its parameters take " + std::to_string(tail->size()) +
-           " characters, and DOS passes at most " + std::to_string(kMaxDosTail);
-  return false;
-}
-
-std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir) {
-  std::string text =
-      "# Written for one run of a DOS program; removed when it ends.\n"
-      "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
-      "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" +
-      run_dir +
-      "/capture\n"
-      "[cpu]\ncore=auto\ncycles=auto\n"
-      "[mixer]\nnosound=true\n"
-      "[midi]\nmpu401=none\nmididevice=none\n"
-      "[dos]\nxms=true\nems=true\numb=true\nkeyboardlayout=none\n"
-      "[autoexec]\n@ECHO OFF\n";
-  for (const DosboxPlan::Mount& mount : plan.mounts)
-    text += std::string("MOUNT ") + mount.letter + " \"" + run_dir + "/" + mount.link + "\"\n";
-  text += std::string(1, plan.current_drive) + ":\n";
-  if (!plan.current_dir.empty()) {
-    std::string dir;
-    for (char c : plan.current_dir) dir += c == '%' ? std::string("%%") : std::string(1, c);
-    text += "CD " + dir + "\n";
-  }
-  text += "CLS\n" + std::string(1, plan.spare) + ":\\" + kBatchName + "\n";
-  return text;
-}
-
-std::string DosboxBatch(const DosboxPlan& plan) {
-  std::string spare(1, plan.spare);
-  std::string text = "@ECHO OFF\r\n" + spare + ":\\" + kLauncherName;
-  if (plan.headless) text += " >" + spare + ":\\OUT.TXT";
-  text += "\r\n";
-  // DOSBox has no %ERRORLEVEL%: IF ERRORLEVEL n holds for n and above, so
-  // the last SET that runs is the exit code.
-  for (int n = 0; n <= 255; ++n)
-    text += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
-  text += "ECHO %RC%>" + spare + ":\\RC.TXT\r\nEXIT\r\n";
-  return text;
-}
-
-std::string LauncherImage(char spare, bool dump_screen, std::string_view program,
-                          std::string_view tail) {
-  std::string image(reinterpret_cast<const char*>(kLauncherImage), sizeof kLauncherImage);
-  image[kLauncherSpare] = spare;
-  image[kLauncherDump] = dump_screen ? 1 : 0;
-  std::string_view path = program.substr(0, kLauncherPathSize - 1);
-  for (size_t i = 0; i < kLauncherPathSize; ++i)
-    image[kLauncherPath + i] = i < path.size() ? path[i] : '\0';
-  std::string_view bytes = tail.substr(0, kMaxDosTail);
-  image[kLauncherTail] = static_cast<char>(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) image[kLauncherTail + 1 + i] = bytes[i];
-  image[kLauncherTail + 1 + bytes.size()] = '\r';
-  return image;
-}
-
-std::string ScreenDumpText(std::string_view dump) {
-  if (dump.size() < 2) return {};
-  int mode = static_cast<unsigned char>(dump[0]) & 0x7F;
-  int columns = static_cast<unsigned char>(dump[1]);
-  if ((mode > 3 && mode != 7) || columns == 0) return {};
-  std::string_view cells = dump.substr(2);
-  constexpr int kRows = 25;
-  std::vector<std::string> rows;
-  for (int row = 0; row < kRows; ++row) {
-    std::string text;
-    for (int column = 0; column < columns; ++column) {
-      size_t at = (static_cast<size_t>(row) * columns + column) * 2;
-      if (at >= cells.size()) break;
-      char c = cells[at];
-      text.push_back(c == '\0' ? ' ' : c);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    rows.push_back(std::move(text));
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  size_t first = 0;
-  while (first < rows.size() && rows[first].empty()) ++first;
-  std::string out;
-  for (size_t row = first; row < rows.size(); ++row) out += rows[row] + "\n";
-  return out;
-}
-
-std::string DosTextForTerminal(std::string_view text, bool utf8) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '\n' || c == '\t') {
-      out.push_back(static_cast<char>(c));
-    } else if (utf8) {
-      AppendUtf8(Cp437ToUnicode(c), &out);
-    } else {
-      out.push_back(Cp437StandIn(c));
-    }
-  }
-  return out;
-}
-
-ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
-                         const std::function<void(std::string_view)>& write) {
-  ProgramEnd end;
-  const char* path = std::getenv("PATH");
-  DosboxBinary dosbox =
-      FindDosbox(std::getenv("QX_DOSBOX"), path != nullptr ? path : "/bin:/usr/bin");
-  if (dosbox.binary.empty()) {
-    end.error = dosbox.refusal;
-    return end;
-  }
-  int timeout = 0;
-  std::string tail;
-  if (!ParseDosboxTimeout(std::getenv("QX_DOSBOX_TIMEOUT"), &timeout, &end.error) ||
-      !MakeDosTail(parameters, &tail, &end.error))
-    return end;
-  const char* display = std::getenv("DISPLAY");
+// A run being prepared: its folder, the plan and whether every link so far
+// could be made.
+struct RunFolder {
+  std::string dir;
   DosboxPlan plan;
-  plan.headless = display == nullptr || *display == '\0';
-  // With a window the user is there to end the program; a limit only when asked.
-  if (!plan.headless && std::getenv("QX_DOSBOX_TIMEOUT") == nullptr) timeout = 0;
-
-  std::string run_dir = MakeRunFolder();
-  if (run_dir.empty()) {
-    end.error = std::string("no folder for DOSBox's files: ") + std::strerror(errno);
-    return end;
-  }
-  std::error_code failed;
-  auto link = [&](const std::string& name, const std::string& target) {
-    fs::create_directory_symlink(fs::absolute(target, failed), run_dir + "/" + name, failed);
-    return !failed;
-  };
-
-  // Every mapped drive but Z:, DOSBox's own.
-  std::vector<char> taken;
+  std::string launcher;  // the launcher's image
+  std::vector<char> taken;  // the drive letters in use
   bool ok = true;
-  for (int drive = 0; drive < 25 && ok; ++drive) {
+  std::error_code failed;
+
+  std::string spare_dir() const { return dir + "/spare"; }
+  bool Link(const std::string& name, const std::string& target) {
+    fs::create_directory_symlink(fs::absolute(target, failed), dir + "/" + name, failed);
+    ok = ok && !failed;
+    return ok;
+  }
+  void Mount(char letter, const std::string& link) {
+    plan.mounts.push_back({letter, link});
+    taken.push_back(letter);
+  }
+};
+
+// Every mapped drive but Z:, DOSBox's own, and the spare letter.
+void PlanDrives(RunFolder* run) {
+  for (int drive = 0; drive < 25 && run->ok; ++drive) {
     std::string folder = DriveFolder(drive);
     if (folder.empty()) continue;
     char letter = static_cast<char>('A' + drive);
     std::string name = std::string("drive_") + letter;
-    ok = link(name, folder);
-    plan.mounts.push_back({letter, name});
-    taken.push_back(letter);
+    run->Link(name, folder);
+    run->Mount(letter, name);
   }
-  plan.spare = FreeLetter(taken);
-  if (plan.spare != 0) taken.push_back(plan.spare);
-  std::string spare_dir = run_dir + "/spare";
+  run->plan.spare = FreeLetter(run->taken);
+  if (run->plan.spare != 0) run->taken.push_back(run->plan.spare);
+}
 
+// The current drive and directory; on Z:, which is DOSBox's own, a letter
+// of its own.
+void PlanCurrentDirectory(RunFolder* run) {
+  DosboxPlan& plan = run->plan;
   int current = CurrentDrive();
   plan.current_drive = static_cast<char>('A' + current);
   plan.current_dir = CurrentDirectory(current);
   if (!plan.current_dir.empty()) plan.current_dir = "\\" + plan.current_dir;
-  if (ok && (current == 25 || plan.current_dir.find('~') != std::string::npos)) {
-    // DOSBox may know this folder by other names: a letter of its own.
-    ResolvedPath here;
-    std::string dos = std::string(1, plan.current_drive) + ":" + plan.current_dir + "\\";
-    char letter = FreeLetter(taken);
-    if (letter == 0 || ResolveDosPath(dos, &here) != DosError::kNone) {
-      ok = false;
-    } else {
-      ok = link("current", here.host_path);
-      plan.mounts.push_back({letter, "current"});
-      taken.push_back(letter);
-      plan.current_drive = letter;
-      plan.current_dir.clear();
-    }
+  if (!run->ok || current != 25) return;
+  ResolvedPath here;
+  std::string dos = std::string(1, plan.current_drive) + ":" + plan.current_dir + "\\";
+  char letter = FreeLetter(run->taken);
+  if (letter == 0 || ResolveDosPath(dos, &here) != DosError::kNone) {
+    run->ok = false;
+    return;
   }
-  plan.mounts.push_back({plan.spare, "spare"});
+  if (!run->Link("current", here.host_path)) return;
+  run->Mount(letter, "current");
+  plan.current_drive = letter;
+  plan.current_dir.clear();
+}
 
+// The path the launcher starts: the program's own, or on Z: a link with its
+// DOS name on the spare drive.
+void PlanProgram(const Command& program, RunFolder* run) {
+  DosboxPlan& plan = run->plan;
   plan.program = program.dos_path;
-  bool program_mounted = !program.dos_path.empty() && program.dos_path[0] != 'Z';
-  if (ok && (!program_mounted || program.dos_path.find('~') != std::string::npos)) {
-    std::string name(SplitAtName(program.dos_path).name);
-    fs::create_directories(spare_dir + "/P", failed);
-    if (!failed) fs::create_symlink(program.host_path, spare_dir + "/P/" + name, failed);
-    ok = !failed;
-    plan.program = std::string(1, plan.spare) + ":\\P\\" + name;
-  }
-  fs::create_directories(spare_dir, failed);
-  std::string config = run_dir + "/dosbox.conf";
-  if (plan.spare == 0) {
-    end.error =
-        "every drive letter from A: to Y: is mapped, and DOSBox needs one for its own files";
-  } else if (!ok || failed ||
-             !WriteWholeFile(spare_dir + "/" + kLauncherName,
-                             LauncherImage(plan.spare, plan.headless, plan.program, tail)) ||
-             !WriteWholeFile(spare_dir + "/" + kBatchName, DosboxBatch(plan)) ||
-             !WriteWholeFile(config, DosboxConfig(plan, run_dir)) || !fs::is_regular_file(config)) {
-    // A -conf naming a missing file would make DOSBox read the user's own.
-    end.error = "could not prepare DOSBox's files in " + run_dir +
-                (failed ? ": " + failed.message() : std::string());
-  }
-  if (!end.error.empty()) {
-    fs::remove_all(run_dir, failed);
-    return end;
-  }
+  bool mounted = !program.dos_path.empty() && program.dos_path[0] != 'Z';
+  if (!run->ok || mounted) return;
+  std::string name(SplitAtName(program.dos_path).name);
+  fs::create_directories(run->spare_dir() + "/P", run->failed);
+  if (!run->failed) fs::create_symlink(program.host_path, run->spare_dir() + "/P/" + name, run->failed);
+  run->ok = !run->failed;
+  plan.program = std::string(1, plan.spare) + ":\\P\\" + name;
+}
 
-  Wait wait =
-      StartAndWait(dosbox.binary, config, run_dir, plan.headless, timeout, program.dos_path, write);
-  bool utf8 = LocaleIsUtf8();
+// The DOS path of a host folder, "" when it is on no drive.
+std::string DosFolderOf(std::string_view host_folder) {
+  std::string dos;
+  return HostToDosPath(host_folder, &dos) == DosError::kNone ? dos : std::string();
+}
+
+// The bytes from `fd` to its end; false when it cannot be read.
+bool ReadToEnd(int fd, std::string* bytes) {
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  return true;
+}
+
+// Writes the launcher, the batch file, the program's input and the
+// configuration; the error that stops the run, "" when all is ready.
+std::string WriteRunFiles(RunFolder* run, const DosLaunch& launch, const std::string& tail,
+                          const std::string& config) {
+  const DosboxPlan& plan = run->plan;
+  if (plan.spare == 0)
+    return "every drive letter from A: to Y: is mapped, and DOSBox needs one for its own files";
+  std::string spare = run->spare_dir();
+  fs::create_directories(spare, run->failed);
+  // A -conf naming a missing file would make DOSBox read the user's own.
+  std::string input;
+  if (launch.input >= 0 && !ReadToEnd(launch.input, &input))
+    return std::string("could not read the program's input: ") + std::strerror(errno);
+  std::string environment = DosEnvironmentBlock(launch.variables, DosFolderOf);
+  run->launcher = LauncherImage(plan.spare, true, plan.program, tail, environment, MakeNonce());
+  if (!run->ok || run->failed || !WriteWholeFile(spare + "/" + kDosboxLauncherName, run->launcher) ||
+      (plan.input_file && !WriteWholeFile(spare + "/IN.TXT", input)) ||
+      !WriteWholeFile(spare + "/" + kDosboxBatchName, DosboxBatch(plan)) ||
+      !WriteWholeFile(config, DosboxConfig(plan, run->dir)) || !fs::is_regular_file(config))
+    return "could not prepare DOSBox's files in " + run->dir +
+           (run->failed ? ": " + run->failed.message() : std::string());
+  return {};
+}
+
+// What the run left in its folder, read before the folder goes.
+struct RunLeft {
   bool have_rc = false, have_out = false, have_screen = false, have_failure = false,
-       have_log = false;
-  std::string rc = ReadWholeFile(spare_dir + "/RC.TXT", &have_rc);
-  std::string out = ReadWholeFile(spare_dir + "/OUT.TXT", &have_out);
-  std::string screen = ReadWholeFile(spare_dir + "/SCREEN.DAT", &have_screen);
-  std::string failure = ReadWholeFile(spare_dir + "/NOEXEC.DAT", &have_failure);
-  std::string log = ReadWholeFile(run_dir + "/dosbox.log", &have_log);
-  fs::remove_all(run_dir, failed);
+       have_log = false, have_view = false;
+  std::string rc, out, screen, failure, log;
+};
 
+RunLeft ReadRunLeft(const RunFolder& run) {
+  RunLeft left;
+  std::string spare = run.spare_dir();
+  left.rc = ReadWholeFile(spare + "/RC.TXT", &left.have_rc);
+  left.out = ReadWholeFile(spare + "/OUT.TXT", &left.have_out);
+  left.screen = ReadWholeFile(spare + "/SCREEN.DAT", &left.have_screen);
+  left.failure = ReadWholeFile(spare + "/NOEXEC.DAT", &left.have_failure);
+  left.log = ReadWholeFile(run.dir + "/dosbox.log", &left.have_log);
+  ReadWholeFile(spare + "/" + kDosboxViewMark, &left.have_view);
+  return left;
+}
+
+// The program's end from how DOSBox ended and what the run left; writes what
+// the user should see.
+ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
+                    const DosboxWait& wait, const RunLeft& left,
+                    const std::function<void(std::string_view)>& write) {
+  const Command& program = launch.program;
+  ProgramEnd end;
   if (!wait.error.empty()) {
     end.error = wait.error;
     return end;
   }
-  if (have_failure) {
-    int code = failure.empty() ? 0 : static_cast<unsigned char>(failure[0]);
+  if (wait.exited && !left.have_view) {
+    end.error = "DOSBox did not load qx's library for its names (" + settings.view +
+                "; a DOSBox linked statically ignores it), so the program could have written to"
+                " other files than those named: not run";
+    return end;
+  }
+  if (left.have_failure) {
+    int code = left.failure.empty() ? 0 : static_cast<unsigned char>(left.failure[0]);
     end.error = "DOSBox could not start it (DOS error " + std::to_string(code) + ")";
     return end;
   }
   end.started = true;
-  std::string shown = DosTextForTerminal(out, utf8);
-  std::string screen_text = DosTextForTerminal(ScreenDumpText(screen), utf8);
-  if (!shown.empty() && shown.back() != '\n' && !screen_text.empty()) shown += "\n";
-  shown += screen_text;
-  if (!shown.empty() && shown.back() != '\n') shown += "\n";
-  if (!shown.empty()) write(shown);
+  if (launch.output >= 0 && !WriteAllTo(launch.output, left.out))
+    write("The output of " + program.dos_path + " could not be written: " +
+          std::strerror(errno) + "\n");
+  // What the program wrote to the console is on its last screen, in order.
+  std::string screen = ScreenForTerminal(left.screen, settings.utf8, settings.colour);
+  if (!screen.empty()) write(screen);
 
   if (wait.fatal_signal != 0) {
     ::signal(wait.fatal_signal, SIG_DFL);
@@ -610,18 +308,75 @@ ProgramEnd RunDosProgram(const Command& program, std::string_view parameters,
   }
   end.status = 1;
   if (wait.timed_out) {
-    write(program.dos_path + " was stopped after " + std::to_string(timeout) +
+    write(program.dos_path + " was stopped after " + std::to_string(settings.timeout) +
           " s: without a display DOSBox has no keyboard, so a program that waits for a key"
           " never ends (QX_DOSBOX_TIMEOUT sets the limit)\n");
     return end;
   }
-  if (!have_rc) {
-    std::string said = DosTextForTerminal(LogTail(log, 3), utf8);
+  if (!left.have_rc) {
+    std::string said = DosTextForTerminal(LogTail(left.log, 3), settings.utf8);
     write("DOSBox ended before " + program.dos_path +
           " did (its window was closed, or DOSBox could not start)" +
           (said.empty() ? std::string() : "; DOSBox said:\n" + said) + "\n");
     return end;
   }
-  end.status = std::atoi(rc.c_str());
+  end.status = std::atoi(left.rc.c_str());
   return end;
+}
+
+}  // namespace
+
+ProgramEnd RunDosProgram(const DosLaunch& launch,
+                         const std::function<void(std::string_view)>& write) {
+  const Command& program = launch.program;
+  ProgramEnd end;
+  DosboxSettings settings = ReadDosboxSettings();
+  std::string tail;
+  if (!settings.error.empty()) {
+    end.error = settings.error;
+    return end;
+  }
+  if (!MakeDosTail(launch.parameters, &tail, &end.error)) return end;
+
+  RunFolder run;
+  run.dir = MakeRunFolder();
+  if (run.dir.empty()) {
+    end.error = std::string("no folder for DOSBox's files: ") + std::strerror(errno);
+    return end;
+  }
+  run.plan.headless = settings.headless;
+  run.plan.input_file = launch.input >= 0;
+  run.plan.output_file = launch.output >= 0;
+  PlanDrives(&run);
+  PlanCurrentDirectory(&run);
+  run.plan.mounts.push_back({run.plan.spare, "spare"});
+  PlanProgram(program, &run);
+  std::string config = run.dir + "/dosbox.conf";
+  end.error = WriteRunFiles(&run, launch, tail, config);
+  if (!end.error.empty()) {
+    fs::remove_all(run.dir, run.failed);
+    return end;
+  }
+
+  // A program stopped at the time limit saved no screen: the one its
+  // launcher's timer last copied is read from DOSBox's memory first.
+  std::string live;
+  std::optional<DosboxLive> relay;
+  std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
+                                                               kLauncherSpare);
+  DosboxWait wait = RunDosbox(
+      {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
+       program.dos_path},
+      write, [&](int pid) { live = ReadLiveScreen(pid, marker); },
+      settings.live ? std::function<bool(int)>([&](int pid) {
+        if (!relay)
+          relay.emplace(pid, marker, program.dos_path, settings.utf8, settings.colour);
+        return relay->Poll();
+      })
+                    : std::function<bool(int)>());
+  relay.reset();  // the terminal back before anything is written
+  RunLeft left = ReadRunLeft(run);
+  if (!left.have_screen && !live.empty()) left.screen = live;
+  fs::remove_all(run.dir, run.failed);
+  return EndOfRun(launch, settings, wait, left, write);
 }

@@ -1,139 +1,20 @@
-// The DOSBox road without DOSBox: finding it, the time limit, the tail, the
-// generated files, the screen and the text filter, and one run each on a
-// stand-in "dosbox" script that plays the end of a run. Runs in the real
-// DOSBox are the end-to-end tests' (tests/e2e/dosbox_test.sh).
+// One run each on a stand-in "dosbox" script that plays the end of a run.
+// Runs in the real DOSBox are the end-to-end tests'
+// (tests/e2e/dosbox_test.sh).
 #include "shell/dosbox_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 
-#include "shell/dosbox_launcher.h"
 #include "tests/support/temp_drive.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-TEST(FindDosbox, NamesWhatToInstallOrWhatIsWrong) {
-  TempDir dir;
-  dir.Write("bin/dosbox", "#!/bin/sh\n");
-  ::chmod((dir.path() / "bin/dosbox").c_str(), 0755);
-  std::string bin = (dir.path() / "bin").string();
-  struct Case {
-    const char* qx_dosbox;
-    std::string path_list;
-    std::string binary;
-    std::string refusal_holds;
-  } cases[] = {
-      {nullptr, "/nonexistent:" + bin, bin + "/dosbox", ""},
-      {"", "/nonexistent", "", "apt-get install dosbox"},
-      {"none", bin, "", "QX_DOSBOX=none"},
-      {"/no/such/dosbox", bin, "", "QX_DOSBOX names /no/such/dosbox"},
-      {"dosbox", bin, bin + "/dosbox", ""},
-  };
-  for (const Case& c : cases) {
-    DosboxBinary found = FindDosbox(c.qx_dosbox, c.path_list);
-    EXPECT_EQ(found.binary, c.binary) << (c.qx_dosbox ? c.qx_dosbox : "(unset)");
-    if (c.refusal_holds.empty())
-      EXPECT_EQ(found.refusal, "");
-    else
-      EXPECT_NE(found.refusal.find(c.refusal_holds), std::string::npos) << found.refusal;
-  }
-}
-
-TEST(ParseDosboxTimeout, WholeSecondsOrAClearError) {
-  int seconds = -1;
-  std::string error;
-  EXPECT_TRUE(ParseDosboxTimeout(nullptr, &seconds, &error));
-  EXPECT_EQ(seconds, kDefaultDosboxTimeout);
-  EXPECT_TRUE(ParseDosboxTimeout("0", &seconds, &error));
-  EXPECT_EQ(seconds, 0);
-  EXPECT_TRUE(ParseDosboxTimeout("15", &seconds, &error));
-  EXPECT_EQ(seconds, 15);
-  for (const char* bad : {"-1", "2.5", "ten", "99999999999"}) {
-    EXPECT_FALSE(ParseDosboxTimeout(bad, &seconds, &error)) << bad;
-    EXPECT_NE(error.find(std::string("\"") + bad + "\""), std::string::npos) << error;
-  }
-}
-
-TEST(MakeDosTail, ABlankThenTheParametersUpTo126Bytes) {
-  std::string tail, error;
-  EXPECT_TRUE(MakeDosTail("", &tail, &error));
-  EXPECT_EQ(tail, "");
-  EXPECT_TRUE(MakeDosTail("   a  b <c> | 100% \"q\"  \t ", &tail, &error));
-  EXPECT_EQ(tail, "    a  b <c> | 100% \"q\"");
-  EXPECT_TRUE(MakeDosTail(std::string(125, 'x'), &tail, &error));
-  EXPECT_EQ(tail.size(), 126u);
-  EXPECT_FALSE(MakeDosTail(std::string(126, 'x'), &tail, &error));
-  EXPECT_NE(error.find("127"), std::string::npos) << error;
-}
-
-TEST(DosboxConfig, MountsTheLinksAndHandsOverToTheBatch) {
-  DosboxPlan plan;
-  plan.mounts = {{'C', "drive_C"}, {'D', "drive_D"}, {'Y', "spare"}};
-  plan.spare = 'Y';
-  plan.current_drive = 'D';
-  plan.current_dir = "\\WORK\\100%";
-  std::string config = DosboxConfig(plan, "/tmp/run dir");
-  std::string autoexec = config.substr(config.find("[autoexec]\n"));
-  EXPECT_EQ(autoexec,
-            "[autoexec]\n@ECHO OFF\n"
-            "MOUNT C \"/tmp/run dir/drive_C\"\nMOUNT D \"/tmp/run dir/drive_D\"\n"
-            "MOUNT Y \"/tmp/run dir/spare\"\nD:\nCD \\WORK\\100%%\nCLS\nY:\\QXRUN.BAT\n");
-  for (const char* setting : {"nosound=true", "mpu401=none", "mididevice=none"})
-    EXPECT_NE(config.find(setting), std::string::npos) << setting;
-
-  std::string batch = DosboxBatch(plan);
-  EXPECT_EQ(batch.substr(0, 40), "@ECHO OFF\r\nY:\\QXRUN.COM >Y:\\OUT.TXT\r\nIF ");
-  EXPECT_NE(batch.find("\r\nIF ERRORLEVEL 0 SET RC=0\r\n"), std::string::npos);
-  EXPECT_NE(batch.find("\r\nIF ERRORLEVEL 255 SET RC=255\r\nECHO %RC%>Y:\\RC.TXT\r\nEXIT\r\n"),
-            std::string::npos);
-  plan.headless = false;
-  EXPECT_EQ(DosboxBatch(plan).substr(0, 25), "@ECHO OFF\r\nY:\\QXRUN.COM\r\n");
-}
-
-TEST(LauncherImage, FillsTheDataArea) {
-  std::string image = LauncherImage('X', true, "C:\\TOOLS\\GAME.EXE", " a %b");
-  ASSERT_EQ(image.size(), sizeof kLauncherImage);
-  EXPECT_EQ(image[kLauncherSpare], 'X');
-  EXPECT_EQ(image[kLauncherDump], 1);
-  EXPECT_EQ(std::string(image.c_str() + kLauncherPath), "C:\\TOOLS\\GAME.EXE");
-  EXPECT_EQ(image.substr(kLauncherTail, 7), std::string("\x05 a %b\r"));
-}
-
-// The bytes qx carries are those of the source in the repository.
-TEST(LauncherImage, IsTheAssembledSource) {
-  if (std::system("command -v nasm >/dev/null 2>&1") != 0) GTEST_SKIP() << "nasm is not installed";
-  TempDir dir;
-  std::string out = (dir.path() / "launcher.com").string();
-  std::string command =
-      "nasm -f bin -o '" + out + "' '" QX_SOURCE_DIR "/shell/dosbox_launcher.asm'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(dir.Read("launcher.com"),
-            std::string(reinterpret_cast<const char*>(kLauncherImage), sizeof kLauncherImage));
-}
-
-TEST(ScreenDumpText, TextRowsWithoutTrailingBlanks) {
-  std::string dump = std::string("\x03\x50", 2);
-  for (int cell = 0; cell < 2000; ++cell) dump += std::string(" \x07", 2);
-  auto put = [&](int row, int column, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) dump[2 + (row * 80 + column + i) * 2] = text[i];
-  };
-  put(1, 0, "HELLO");
-  put(3, 78, "\x1b\x00");
-  EXPECT_EQ(ScreenDumpText(dump), "HELLO\n\n" + std::string(78, ' ') + "\x1b\n");
-  dump[0] = 0x13;  // a graphics mode has no text to show
-  EXPECT_EQ(ScreenDumpText(dump), "");
-  EXPECT_EQ(ScreenDumpText(""), "");
-}
-
-TEST(DosTextForTerminal, NoControlCodeReachesTheTerminal) {
-  std::string text = "a\r\nb\x1b[2J\x07\tc\n\xb3\r";
-  EXPECT_EQ(DosTextForTerminal(text, true), "a\nb\u2190[2J\u2022\tc\n\u2502\u266A");
-  EXPECT_EQ(DosTextForTerminal(text, false), "a\nb<[2J*\tc\n|*");
-}
 
 // A stand-in for DOSBox: a script that finds the spare drive in the
 // configuration and leaves there what the run left.
@@ -159,9 +40,14 @@ class FakeDosboxRun : public ::testing::Test {
                       0755);
     if (!dosbox_) dosbox_ = std::make_unique<ScopedEnv>("QX_DOSBOX", drive_->Host("fake-dosbox"));
   }
-  ProgramEnd Run(std::string_view parameters) {
+  ProgramEnd Run(std::string_view parameters, int input = -1, int output = -1) {
     output_.clear();
-    return RunDosProgram(program_, parameters, [this](std::string_view text) { output_ += text; });
+    DosLaunch launch;
+    launch.program = program_;
+    launch.parameters = std::string(parameters);
+    launch.input = input;
+    launch.output = output;
+    return RunDosProgram(launch, [this](std::string_view text) { output_ += text; });
   }
   bool RunFolderLeft() const { return !std::filesystem::is_empty(drive_->Host("TMP")); }
 
@@ -172,15 +58,24 @@ class FakeDosboxRun : public ::testing::Test {
   std::string output_;
 };
 
-TEST_F(FakeDosboxRun, ExitCodeAndOutputComeBackThroughTheFilter) {
+TEST_F(FakeDosboxRun, ExitCodeScreenAndRedirectedOutputComeBack) {
+  // The screen: text mode 3, 80 columns, "out" and an Esc in light grey.
   FakeDosbox(
       "grep -q 'CD \\\\WORK' \"$2\" && grep -q 'C:.WORK.GAME.EXE' \"$S/QXRUN.COM\" || exit 1\n"
-      "printf 'out\\033[31m\\r\\n' >\"$S/OUT.TXT\"\nprintf '42\\r\\n' >\"$S/RC.TXT\"");
+      "grep -q 'QXRUN.COM <Y:.IN.TXT >Y:.OUT.TXT' \"$S/QXRUN.BAT\" || exit 1\n"
+      "printf '\\003\\120o\\007u\\007t\\007\\033\\007' >\"$S/SCREEN.DAT\"\n"
+      "tr a-z A-Z <\"$S/IN.TXT\" >\"$S/OUT.TXT\"\nprintf '42\\r\\n' >\"$S/RC.TXT\"");
   ScopedEnv lang("LC_ALL", "C.UTF-8");
-  ProgramEnd end = Run("x");
+  drive_->Write("IN.TXT", "in\r\n");
+  int input = ::open(drive_->Host("IN.TXT").c_str(), O_RDONLY);
+  int output = ::open(drive_->Host("OUT.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramEnd end = Run("x", input, output);
+  ::close(input);
+  ::close(output);
   EXPECT_TRUE(end.started) << end.error;
   EXPECT_EQ(end.status, 42);
-  EXPECT_EQ(output_, "out\u2190[31m\n");
+  EXPECT_EQ(output_, "out\u2190\n");
+  EXPECT_EQ(drive_->Read("OUT.TXT"), "IN\r\n");
   EXPECT_FALSE(RunFolderLeft());
 }
 
@@ -196,6 +91,12 @@ TEST_F(FakeDosboxRun, DosboxThatEndsFirstOrCannotStartIsNamed) {
   end = Run("");
   EXPECT_FALSE(end.started);
   EXPECT_NE(end.error.find("DOS error 8"), std::string::npos) << end.error;
+
+  // A DOSBox that never loaded the library for the names runs nothing.
+  FakeDosbox("rm \"$S/VIEW.OK\"; echo 0 >\"$S/RC.TXT\"");
+  end = Run("");
+  EXPECT_FALSE(end.started);
+  EXPECT_NE(end.error.find("did not load qx's library"), std::string::npos) << end.error;
 
   drive_->WriteMode("fake-dosbox", std::string("\x7f" "ELF\x01", 5), 0755);
   end = Run("");

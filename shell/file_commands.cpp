@@ -143,7 +143,7 @@ void RunRename(BatchSession& session, const Parameters& params) {
   std::string folder(SplitAtName(from).folder);
   bool failed = false;
   for (const DosDirEntry& entry : found) {
-    std::string new_name = RenameByPattern(entry.dos_name, UpperDos(to));
+    std::string new_name = RenameByPattern(entry.dos_name, UpperDos(CutToEightThree(to)));
     if (new_name.empty() || !FitsEightThree(new_name) || HasWildcards(new_name) ||
         RenameFile(folder + entry.dos_name, folder + new_name) != DosError::kNone)
       failed = true;

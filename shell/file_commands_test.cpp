@@ -26,6 +26,13 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
+// Runs batch lines, after "@ECHO OFF", on the fake host.
+void RunBatchLines(FakeHost* host, std::vector<std::string> lines) {
+  lines.insert(lines.begin(), "@ECHO OFF");
+  Interpreter interpreter(host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::move(lines)), {"T"});
+}
+
 class ShellFiles : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(ShellFiles, Run) {
@@ -45,6 +52,9 @@ TEST_P(ShellFiles, Run) {
   host.AddCommand("SHOW", Command::Kind::kHostProgram);
   host.AddCommand("SHOUT", Command::Kind::kHostProgram);
   host.AddCommand("OLD", Command::Kind::kDosProgram);
+  host.dos_runs = true;
+  host.prints["C:\\TOOLS\\OLD.EXE"] = "old\r\n";
+  host.shouts.insert("C:\\TOOLS\\OLD.EXE");
   host.prints["C:\\TOOLS\\SHOW.EXE"] = "hi\n";
   host.shouts.insert("C:\\TOOLS\\SHOUT.EXE");
   host.keys = {'n'};  // for DEL's question
@@ -59,7 +69,6 @@ TEST_P(ShellFiles, Run) {
 }
 
 const std::string kAll(kDeleteAllPrompt);
-std::string Refused() { return DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, ShellFiles,
@@ -80,12 +89,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "next\n",
                  {{"RO.TXT", "keep"}, {"SUB/", ""}},
                  {"RO.TXT"}},
-        FileCase{"ARedirectedDosProgramIsRefusedBeforeAnyFileIsOpened",
-                 {{"OUT.TXT", "keep"}},
-                 {"OLD > OUT.TXT", "CALL OLD > OUT.TXT", "SHOW < OUT.TXT | OLD",
-                  "OLD | SHOW > NEW.TXT", "ECHO next"},
-                 Refused() + Refused() + Refused() + Refused() + "next\n",
-                 {{"OUT.TXT", "keep"}}},
+        FileCase{"DosProgramsAreRedirectedAndPipedThroughFiles",
+                 {{"IN.TXT", "abc\r\n"}, {"LOG.TXT", "one\r\n\x1a"}},
+                 {"OLD > OUT.TXT", "CALL OLD < IN.TXT >> LOG.TXT", "TYPE IN.TXT | OLD | OLD",
+                  "SHOW | OLD > PIPE.TXT", "OLD > NUL", "OLD < IN.TXT | SHOUT", "ECHO next"},
+                 "old\r\nOLD\r\nABC\r\nOLD\r\nABC\r\nnext\n",
+                 {{"IN.TXT", "abc\r\n"},
+                  {"LOG.TXT", "one\r\nold\r\nABC\r\n"},
+                  {"OUT.TXT", "old\r\n"},
+                  {"PIPE.TXT", "old\r\nHI\n"}}},
+        FileCase{"AnInstallerAsksWithChoiceAndCopies",
+                 {{"SETUP/TOOL.EXE", "tool"}, {"EMPTY.TXT", ""}},
+                 {"ECHO y| CHOICE /C:YN Install the tools", "IF ERRORLEVEL=2 GOTO no",
+                  "MD \\installation", "COPY SETUP\\TOOL.EXE \\installation > NUL",
+                  "IF EXIST \\installation\\TOOL.EXE ECHO installed",
+                  "CHOICE /C:YN /T:N,1 Again < EMPTY.TXT", "IF ERRORLEVEL=2 GOTO no",
+                  "ECHO never", ":no", "ECHO done"},
+                 "Install the tools [Y,N]?Y\ninstalled\nAgain [Y,N]?N\ndone\n",
+                 {{"SETUP/", ""}, {"SETUP/TOOL.EXE", "tool"}, {"EMPTY.TXT", ""},
+                  {"installa/", ""}, {"installa/TOOL.EXE", "tool"}}},
+        FileCase{"FindAndSortTheDosWay",
+                 {{"A.TXT", "apple\r\nBanana\r\ncherry pie\r\n\x1ahidden\r\n"},
+                  {"B.TXT", "none here\r\n"}},
+                 {"FIND \"an\" A.TXT", "IF ERRORLEVEL 1 ECHO never",
+                  "FIND /I /N \"AN\" A.TXT B.TXT", "FIND /C \"e\" A.TXT", "FIND /V \"e\" < A.TXT",
+                  "TYPE A.TXT | FIND /C \"p\"", "FIND \"zz\" B.TXT > NUL",
+                  "IF ERRORLEVEL 1 ECHO not found", "FIND \"x\" NONE.TXT",
+                  "IF ERRORLEVEL 2 ECHO error", "FIND x A.TXT", "SORT < A.TXT", "SORT /R A.TXT",
+                  "SORT /+2 < A.TXT", "SORT /Q"},
+                 "\n---------- A.TXT\nBanana\n"
+                 "\n---------- A.TXT\n[2]Banana\n\n---------- B.TXT\n"
+                 "---------- A.TXT: 2\nBanana\n2\nnot found\nFile not found - NONE.TXT\nerror\n"
+                 "FIND: Parameter format not correct\n"
+                 "apple\nBanana\ncherry pie\ncherry pie\nBanana\napple\nBanana\ncherry pie\napple\n"
+                 "Invalid switch\n",
+                 {{"A.TXT", "apple\r\nBanana\r\ncherry pie\r\n\x1ahidden\r\n"},
+                  {"B.TXT", "none here\r\n"}}},
         FileCase{"TypeStopsAtCtrlZ",
                  {{"A.TXT", "one\r\ntwo\x1ahidden"}},
                  {"TYPE A.TXT", "TYPE", "TYPE NOPE.TXT", "TYPE *.TXT"},
@@ -205,5 +244,51 @@ INSTANTIATE_TEST_SUITE_P(
                  "A.TXT\nB.TXT\nSUB\nA.TXT\nB.TXT\nX.TXT\nFile not found\nInvalid switch - /X\n",
                  {{"A.TXT", "a"}, {"B.TXT", "bb"}, {"SUB/", ""}, {"SUB/X.TXT", "x"}}}),
     [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
+
+// A new file that COPY makes from one file has that file's mode, as cp
+// gives it, so a copied program still runs; but never read-only, as on DOS.
+// A join gets the usual mode.
+TEST(ShellCopy, ANewCopyKeepsTheSourcesMode) {
+  TempDrive drive;
+  drive.WriteMode("TOOL", "#!/bin/sh\n", 0750);
+  drive.WriteMode("LOCKED.TXT", "locked", 0444);
+  drive.Write("A.TXT", "a");
+  const mode_t old_umask = ::umask(022);
+  FakeHost host;
+  RunBatchLines(&host, {"COPY TOOL RUN > NUL", "COPY LOCKED.TXT OPEN.TXT > NUL",
+                        "COPY A.TXT+TOOL BOTH > NUL"});
+  ::umask(old_umask);
+  EXPECT_EQ(host.output, "");
+  struct Want {
+    const char* name;
+    mode_t mode;
+  } wants[] = {{"RUN", 0750}, {"OPEN.TXT", 0644}, {"BOTH", 0644}};
+  for (const Want& want : wants) {
+    struct stat info {};
+    ASSERT_EQ(::stat(drive.Host(want.name).c_str(), &info), 0) << want.name;
+    EXPECT_EQ(info.st_mode & 07777, want.mode) << want.name;
+  }
+}
+
+// MORE shows its text a screen at a time on the console, 24 rows and then
+// "-- More --" until a key (a line of over 80 characters takes two rows);
+// without keys left it stops. Into a file it pages nothing.
+TEST(ShellMore, PagesOnTheConsoleOnly) {
+  TempDrive drive;
+  std::string text, shown;
+  for (int i = 1; i <= 30; ++i) {
+    std::string line = i == 3 ? std::string(81, 'x') : std::to_string(i);
+    text += line + "\r\n";
+    shown += (i == 24 ? "-- More --\n" : "") + line + "\n";
+  }
+  drive.Write("BIG.TXT", text);
+  FakeHost host;
+  host.keys = {' '};
+  RunBatchLines(&host, {"TYPE BIG.TXT | MORE", "MORE BIG.TXT > PAGE.TXT",
+                        "MORE < BIG.TXT", "MORE NONE.TXT"});
+  std::string first_screen = shown.substr(0, shown.find("-- More --"));
+  EXPECT_EQ(host.output, shown + first_screen + "-- More --\nFile not found - NONE.TXT\n");
+  EXPECT_EQ(drive.Read("PAGE.TXT"), text);
+}
 
 }  // namespace

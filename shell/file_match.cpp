@@ -15,7 +15,7 @@ DosError FindIn(FolderLister list, std::string_view path, bool with_folders,
   std::vector<DosDirEntry> entries;
   DosError listed = list(FolderToList(split.folder), &entries);
   if (listed != DosError::kNone) return listed;
-  std::string pattern = UpperDos(split.name);
+  std::string pattern = UpperDos(CutToEightThree(split.name));
   for (DosDirEntry& entry : entries) {
     if ((entry.attr & kAttrHidden) != 0) continue;
     if ((entry.attr & kAttrDirectory) != 0 && !with_folders) continue;

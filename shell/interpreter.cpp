@@ -8,6 +8,7 @@
 #include "shell/interpreter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,12 +24,6 @@
 #include "shell/redirection.h"
 
 namespace {
-
-std::vector<std::string> ArgumentsOf(std::string_view word, std::string_view tail) {
-  std::vector<std::string> args{std::string(word)};
-  for (std::string& piece : SplitAtBlanks(tail)) args.push_back(std::move(piece));
-  return args;
-}
 
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -117,17 +112,7 @@ bool IsDriveChange(std::string_view word, std::string_view tail) {
 
 }  // namespace
 
-std::vector<std::string> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::string> pieces;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && IsBlank(tail[i])) ++i;
-    size_t start = i;
-    while (i < tail.size() && !IsBlank(tail[i])) ++i;
-    if (i > start) pieces.emplace_back(tail.substr(start, i - start));
-  }
-  return pieces;
-}
+std::vector<std::string> SplitAtBlanks(std::string_view tail) { return SplitWords(tail, IsBlank); }
 
 std::unique_ptr<BatchFile> Interpreter::OpenBatchFile(const Command& batch,
                                                       std::vector<std::string> args) {
@@ -198,7 +183,11 @@ void Interpreter::RunLine(const std::string& expanded) {
   if (TrimBlanks(line).empty()) return;
   // A label: GOTO looks for it, and running it does nothing.
   if (line.front() == ':') return;
-  if (echo_ && !quiet) WriteLine(line);
+  if (echo_ && !quiet) {
+    // Each line is shown after the prompt that PROMPT set, or alone.
+    const std::string* prompt = env_.Find("PROMPT");
+    WriteLine(prompt != nullptr ? ExpandPrompt(*prompt) + std::string(line) : std::string(line));
+  }
   RunStatement(line);
 }
 
@@ -291,22 +280,13 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     RunStage(plan.front(), Streams{});
     return;
   }
-  // DOSBox shows a real DOS program's output itself, so a line that
-  // redirects or pipes one is refused before any file is opened: a '>'
-  // would otherwise empty the file for a program that never runs.
-  for (const PlannedStage& stage : plan) {
-    if (stage.kind == PlannedStage::Kind::kProgram &&
-        stage.program.kind == Command::Kind::kDosProgram) {
-      Message(DosProgramNotRedirectedMessage(stage.program.dos_path));
-      return;
-    }
-  }
   // Every redirection is opened before anything runs; one that cannot be
   // opened stops the whole line with DOS's message.
   LineStreams io;
   std::string message;
   if (!io.Open(stages, &message)) {
     Message(message);
+    last_status_ = 1;  // nothing ran: IF ERRORLEVEL 1 sees the failure
     return;
   }
   RunPlan(plan, io);
@@ -361,8 +341,12 @@ size_t Interpreter::RunHostPrograms(const std::vector<PlannedStage>& plan, const
         launch.output = kPipeToNext;
       } else {
         // Any other next stage reads a file of what this one wrote.
-        to_builtin.emplace(!own_input && next.kind == PlannedStage::Kind::kBuiltin &&
-                           !next.called && next.builtin->reads_input);
+        // A builtin that reads its input, or a DOS program (which DOSBox
+        // feeds from that file), gets what this one wrote.
+        bool reads = next.kind == PlannedStage::Kind::kBuiltin
+                         ? !next.called && next.builtin->reads_input
+                         : next.IsDosProgram();
+        to_builtin.emplace(!own_input && reads);
         launch.output = to_builtin->write_end();
       }
     }
@@ -429,13 +413,9 @@ void Interpreter::RunProgram(const PlannedStage& stage, const Streams& streams) 
       Message(kBadCommand);
       break;
     case Command::Kind::kDosProgram:
-      // DOSBox shows the program's output itself: a redirection or pipe
-      // could not reach it, and running it anyway would leave the file or
-      // the next program empty as if it had printed nothing.
-      if (streams.input >= 0 || streams.output >= 0)
-        Message(DosProgramNotRedirectedMessage(command.dos_path));
-      else
-        HandleEnd(host_->RunDosProgram(command, tail), command);
+      HandleEnd(host_->RunDosProgram({command, std::string(tail), streams.input, streams.output,
+                                      env_.entries()}),
+                command);
       break;
     case Command::Kind::kNotExecutable:
       Message(NotExecutableMessage(command.dos_path));
@@ -505,8 +485,10 @@ void Interpreter::StartBatch(const PlannedStage& stage) {
     terminated_status_ = kNestingTooDeepStatus;
     return;
   }
-  std::unique_ptr<BatchFile> file =
-      OpenBatchFile(batch, ArgumentsOf(stage.command.word, stage.command.tail));
+  // A batch file's arguments are parted by any separator (CALL X a=b).
+  std::vector<std::string> args = SplitArguments(stage.command.tail);
+  args.insert(args.begin(), std::string(stage.command.word));
+  std::unique_ptr<BatchFile> file = OpenBatchFile(batch, std::move(args));
   if (!file) return;
   if (stage.called || stack_.empty()) {
     stack_.push_back(std::move(*file));
@@ -538,6 +520,15 @@ void Interpreter::OutLine(std::string_view text) {
 }
 
 void Interpreter::Message(std::string_view line) { WriteLine(line); }
+
+int Interpreter::ReadKeyWithin(int wait_ms) {
+  if (streams_.input < 0) return host_->WaitKeyWithin(wait_ms);
+  struct pollfd input = {streams_.input, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&input, 1, wait_ms);
+  while (ready < 0 && errno == EINTR);
+  return ready == 0 ? kKeyTimedOut : ReadKey();
+}
 
 int Interpreter::ReadKey() {
   if (streams_.input < 0) return host_->WaitKey();

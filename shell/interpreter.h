@@ -57,6 +57,12 @@ class ShellHost {
   /// Waits for one key and gives its first byte: kKeyCtrlC for Ctrl-C,
   /// kKeyEndOfInput when there is nothing left to read.
   virtual int WaitKey() = 0;
+  /// WaitKey, waiting at most `wait_ms` milliseconds: kKeyTimedOut when no
+  /// key came in that time. A host that cannot time its wait waits for the key.
+  virtual int WaitKeyWithin(int wait_ms) {
+    (void)wait_ms;
+    return WaitKey();
+  }
   /// Looks a command word up: "SHOW", "C:\TOOLS\SHOW", "X.BAT", "ls".
   virtual Command FindCommand(std::string_view word) = 0;
   /// A reader for a batch file FindCommand found.
@@ -64,12 +70,10 @@ class ShellHost {
   /// Runs a host program with `args` (args[0] is the command word as
   /// written) and waits for it.
   virtual ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) = 0;
-  /// Runs a real DOS program with its parameters as written after the
-  /// command word and its blank, and waits for it. A host without a way to
-  /// run one refuses.
-  virtual ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) {
-    (void)program;
-    (void)parameters;
+  /// Runs a real DOS program and waits for it. A host without a way to run
+  /// one refuses.
+  virtual ProgramEnd RunDosProgram(const DosLaunch& launch) {
+    (void)launch;
     ProgramEnd refused;
     refused.error = "DOS programs cannot run here";
     return refused;
@@ -145,6 +149,9 @@ class Interpreter : private BatchSession {
     bool IsHostProgram() const {
       return kind == Kind::kProgram && program.kind == Command::Kind::kHostProgram && !called;
     }
+    bool IsDosProgram() const {
+      return kind == Kind::kProgram && program.kind == Command::Kind::kDosProgram;
+    }
   };
   struct LineStreams;
 
@@ -173,9 +180,13 @@ class Interpreter : private BatchSession {
   void OutLine(std::string_view text) override;
   void Message(std::string_view line) override;
   void ToConsole(std::string_view text) override { host_->Write(text); }
+  bool OutputIsConsole() const override { return streams_.output < 0; }
+  int ConsoleKey() override { return host_->WaitKey(); }
   int ReadKey() override;
+  int ReadKeyWithin(int wait_ms) override;
   bool SetVariable(std::string_view name, std::string_view value) override;
   int errorlevel() const override { return last_status_; }
+  void SetErrorlevel(int level) override { last_status_ = level; }
   void SetEcho(bool on) override { echo_ = on; }
   bool InBatch() const override { return !stack_.empty(); }
   void Goto(std::string_view label) override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
@@ -130,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") + "\n" +
                        NotExecutableMessage("C:\\TOOLS\\NORUN.EXE") + "\n" +
-                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\n" +
-                       DosProgramNotRedirectedMessage("C:\\TOOLS\\OLD.EXE") + "\nnext\n",
+                       CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") +
+                       "\n" +
+                       CannotStartMessage("C:\\TOOLS\\OLD.EXE", "DOS programs cannot run here") +
+                       "\nnext\n",
                    {},
                    1},
         ScriptCase{"PauseWaitsForOneKey",
@@ -203,6 +206,100 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    "[one]\n[two]\n[three]\nSyntax error\nFOR cannot be nested\nmatched\n"},
+        ScriptCase{"ForWordsPartedByAnySeparator",
+                   {{"MAIN", {"@ECHO OFF", "FOR,%%v;IN=(a b),DO,ECHO [%%v]",
+                              "for %%v in (x) do=echo y", "FOR %%v IN (a) DO,"}}},
+                   {},
+                   {},
+                   "[a]\n[b]\ny\nSyntax error\n"},
+        ScriptCase{"BatchArgumentsPartedByAnySeparator",
+                   {{"MAIN", {"@ECHO OFF", "CALL SUB a=b,c;d  \"x=y\" ,;= e", "SHOW a=b,c"}},
+                    {"SUB", {"ECHO [%1] [%2] [%3] [%4] [%5] [%6] [%7] [%8]"}}},
+                   {},
+                   {},
+                   "[a] [b] [c] [d] [\"x] [y\"] [e] []\n",
+                   {{"C:\\TOOLS\\SHOW.EXE", {"SHOW", "a=b,c"}}}},
+        ScriptCase{"EchoAfterASeparatorWritesTheRest",
+                   {{"MAIN", {"@ECHO OFF", "ECHO,", "ECHO;", "ECHO=", "ECHO,x y", "ECHO=off",
+                              "ECHO , lead", "ECHO"}}},
+                   {},
+                   {},
+                   "\n\n\nx y\noff\n, lead\nECHO is off\n"},
+        ScriptCase{"LabelsAfterSeparatorsComparedOnEightCharacters",
+                   {{"MAIN", {"@ECHO OFF", "GOTO ,semi", ":;, semi;x", "ECHO semi",
+                              "GOTO=longlabel9", ":LONGLABELX", "ECHO eight", "GOTO a=b", ":a",
+                              "ECHO a", "GOTO", "ECHO never"}}},
+                   {},
+                   {},
+                   "semi\neight\na\nLabel not found\n"},
+        ScriptCase{"PathAndTheMachinesSwitches",
+                   {{"MAIN", {"@ECHO OFF", "PATH", "PATH C:\\BIN;D:\\", "PATH", "ECHO [%PATH%]",
+                              "PATH=C:\\DOS", "PATH", "PATH ;", "PATH", "BREAK", "BREAK ON",
+                              "BREAK", "break off", "BREAK maybe", "VERIFY ON", "VERIFY",
+                              "VERIFY OFF", "VERIFY"}}},
+                   {},
+                   {},
+                   "No Path\nPATH=C:\\BIN;D:\\\n[C:\\BIN;D:\\]\nPATH=C:\\DOS\nNo Path\n"
+                   "BREAK is off\nBREAK is on\nMust specify ON or OFF\nVERIFY is on\n"
+                   "VERIFY is off\n"},
+        ScriptCase{"PromptIsShownBeforeEachEchoedLine",
+                   {{"MAIN", {"@ECHO OFF", "PROMPT $q$G$$$B$L$X_", "ECHO [%PROMPT%]", "ECHO ON",
+                              "ECHO x", "@PROMPT", "ECHO y"}}},
+                   {},
+                   {},
+                   "[$q$G$$$B$L$X_]\n=>$|<_ECHO x\nx\nECHO y\ny\n"},
+        ScriptCase{"LoadHighRunsTheProgram",
+                   {{"MAIN", {"@ECHO OFF", "LH /L:1,2 /S SHOW a=b", "LOADHIGH FAILS",
+                              "IF ERRORLEVEL 3 ECHO three", "LH", "LH CALLED x"}},
+                    {"CALLED", {"ECHO called %1"}}},
+                   {},
+                   {},
+                   "three\nRequired parameter missing\ncalled x\n",
+                   {{"C:\\TOOLS\\SHOW.EXE", {"SHOW", "a=b"}}, {"C:\\TOOLS\\FAILS.EXE", {"FAILS"}}},
+                   3},
+        ScriptCase{"CttyKeepsTheConsole",
+                   {{"MAIN", {"@ECHO OFF", "CTTY CON", "CTTY NUL", "CTTY AUX", "CTTY",
+                              "ECHO still here"}}},
+                   {},
+                   {},
+                   std::string(kCttyNulRefused) +
+                       "\nInvalid device\nRequired parameter missing\nstill here\n"},
+        ScriptCase{"ChoiceGivesThePositionOfTheKey",
+                   {{"MAIN", {"@ECHO OFF", "CHOICE /C:ync Yes, no, or continue",
+                              "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO two", "CHOICE",
+                              "IF NOT ERRORLEVEL 2 ECHO one", "CHOICE /N /C:abc pick:",
+                              "IF ERRORLEVEL 3 ECHO three", "CHOICE /S /C:aA \"case\"",
+                              "IF ERRORLEVEL 2 ECHO upper", "CHOICE /C:YN /T:n,05 wait",
+                              "IF ERRORLEVEL 2 ECHO timed out", "CHOICE",
+                              "IF NOT ERRORLEVEL 1 ECHO nothing chosen"}}},
+                   {},
+                   {'x', 'n', 'y', 'c', 'b', 'A', kKeyTimedOut},
+                   "Yes, no, or continue [Y,N,C]?\aN\ntwo\n[Y,N]?Y\none\npick:C\nthree\n"
+                   "case [a,A]?\aA\nupper\nwait [Y,N]?N\ntimed out\n[Y,N]?\nnothing chosen\n"},
+        ScriptCase{"ChoiceRefusesWhatItCannotTake",
+                   {{"MAIN", {"@ECHO OFF", "CHOICE /X", "IF ERRORLEVEL 255 ECHO 255", "CHOICE /C",
+                              "CHOICE /T:Q,5", "CHOICE /T:N5", "CHOICE /T:N,100"}}},
+                   {},
+                   {},
+                   "CHOICE: invalid switch - /X\n255\n"
+                   "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices\n"
+                   "CHOICE: Timeout default not in specified (or default) choices.\n"
+                   "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn\n"
+                   "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn\n",
+                   {},
+                   255},
+        ScriptCase{"AMenuThatLoopsOnChoice",
+                   {{"MAIN", {"@ECHO OFF", ":menu", "ECHO 1 Play  2 Setup  3 Quit",
+                              "CHOICE /C:123 /N Pick: ", "IF ERRORLEVEL 3 GOTO end",
+                              "IF ERRORLEVEL 2 GOTO setup", "ECHO playing", "GOTO menu",
+                              ":setup", "ECHO setting up", "GOTO menu", ":end", "ECHO bye"}}},
+                   {},
+                   {'2', '1', '9', '3'},
+                   "1 Play  2 Setup  3 Quit\nPick: 2\nsetting up\n"
+                   "1 Play  2 Setup  3 Quit\nPick: 1\nplaying\n"
+                   "1 Play  2 Setup  3 Quit\nPick: \a3\nbye\n",
+                   {},
+                   3},
         ScriptCase{"ForCallsEachBatchInTurn",
                    {{"MAIN", {"@ECHO OFF", "FOR %%v IN (1 2) DO CALL SUB %%v", "ECHO end"}},
                     {"SUB", {"ECHO sub %1", "GOTO x", ":x"}}},
@@ -241,6 +338,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScriptCase>& param) {
       return std::string(param.param.name);
     });
+
+// DATE and TIME show the host's clock and ask; an empty answer, or the end
+// of the input, keeps it, and any value is refused, the clock left alone.
+TEST(ShellClock, DateAndTimeShowTheHostsClockAndNeverSetIt) {
+  struct Case {
+    std::string line;
+    std::string keys;
+    std::string pattern;
+  } cases[] = {
+      {"DATE", "\r", "Current date is [A-Z][a-z][a-z] [0-9]{2}-[0-9]{2}-[0-9]{4}\n"
+                     "Enter new date \\(mm-dd-yy\\): \n"},
+      {"DATE", "", "Current date is .*\nEnter new date \\(mm-dd-yy\\): \n"},
+      {"DATE", "1-2x\b-3\r",
+       "Current date is .*\nEnter new date \\(mm-dd-yy\\): 1-2x\b \b-3\nThe date is the host's .*\n"},
+      {"DATE 01-02-80", "", "The date is the host's clock, which qx does not set: it stays as it is\n"},
+      {"TIME", "\n", "Current time is [ 1][0-9]:[0-9]{2}:[0-9]{2}\\.00[ap]\nEnter new time: \n"},
+      {"TIME 12:00", "", "The time is the host's clock, which qx does not set: it stays as it is\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FakeHost host;
+    host.keys.assign(c.keys.begin(), c.keys.end());
+    Interpreter interpreter(&host);
+    interpreter.RunLines(
+        std::make_unique<ListReader>(std::vector<std::string>{"@ECHO OFF", c.line}), {"T"});
+    EXPECT_TRUE(std::regex_match(host.output, std::regex(c.pattern))) << host.output;
+  }
+}
 
 TEST(ShellProgram, EndedByCtrlCAsksWhetherToEndTheBatch) {
   struct Case {

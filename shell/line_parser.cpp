@@ -1,6 +1,8 @@
 // The batch line parser: pipes, redirections, command words.
 #include "shell/line_parser.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kSyntaxError = "Syntax error";
@@ -17,6 +19,34 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+std::string_view SkipSeparators(std::string_view text) {
+  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view LabelWord(std::string_view text) {
+  text = SkipSeparators(text);
+  size_t end = 0;
+  while (end < text.size() && !IsSeparator(text[end])) ++end;
+  return text.substr(0, std::min(end, kLabelLength));
+}
+
+std::vector<std::string> SplitWords(std::string_view text, bool (*parts)(char c)) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && parts(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !parts(text[i])) ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::vector<std::string> SplitArguments(std::string_view tail) {
+  return SplitWords(tail, IsSeparator);
 }
 
 ParsedLine ParseCommandLine(std::string_view line) {

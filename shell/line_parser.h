@@ -59,4 +59,25 @@ CommandWord SplitCommandWord(std::string_view text, bool (*internal)(std::string
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string_view TrimBlanks(std::string_view text);
 
+/// The signs DOS takes as blanks between the words of a command: blanks,
+/// tabs, "=", "," and ";".
+inline bool IsSeparator(char c) { return IsBlank(c) || c == '=' || c == ',' || c == ';'; }
+std::string_view SkipSeparators(std::string_view text);
+
+/// The longest label DOS tells apart: labels are compared on their first 8
+/// characters.
+inline constexpr size_t kLabelLength = 8;
+
+/// The label that GOTO's `text` names: its first word after separators,
+/// ended by a separator and cut to kLabelLength ("=start, x" is "start").
+std::string_view LabelWord(std::string_view text);
+
+/// The words of `text`, parted by runs of the characters `parts` is true for.
+std::vector<std::string> SplitWords(std::string_view text, bool (*parts)(char c));
+
+/// A batch file's arguments, the way DOS splits them: at every separator,
+/// quotes or not (CALL X a=b,c gives "a", "b" and "c"; "x=y" gives "\"x" and
+/// "y\"").
+std::vector<std::string> SplitArguments(std::string_view tail);
+
 #endif  // QX_SHELL_LINE_PARSER_H

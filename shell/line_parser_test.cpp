@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/batch_reader.h"
 #include "shell/builtins.h"
 
 namespace {
@@ -64,6 +65,39 @@ TEST(ShellLineParser, CommandWordsTheDosWay) {
     EXPECT_EQ(split.tail, c.tail) << c.text;
     EXPECT_EQ(split.joined, c.joined) << c.text;
   }
+}
+
+TEST(ShellLineParser, LabelsTheDosWay) {
+  struct Case {
+    std::string line, label;
+  } cases[] = {
+      {":start", "start"},
+      {"  :end  here", "end"},
+      {":==== sameDir ====", "sameDir"},
+      {":;,= \tx,y", "x"},
+      {":a=b", "a"},
+      {":longlabel9", "longlabe"},  // DOS tells labels apart on 8 characters
+      {":", ""},
+      {": ==", ""},
+      {"echo :x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BatchLabel(c.line).value_or(""), c.label) << c.line;
+  EXPECT_EQ(LabelWord(" ,start x"), "start");
+}
+
+TEST(ShellLineParser, ArgumentsPartedByEverySeparator) {
+  struct Case {
+    std::string tail;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"a=b", {"a", "b"}},
+      {" ,,a  ;  b==c, ", {"a", "b", "c"}},
+      {"\"x=y\" z", {"\"x", "y\"", "z"}},
+      {"C:\\X\\Y.BAT /Q", {"C:\\X\\Y.BAT", "/Q"}},
+      {" ;=, ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.tail), c.arguments) << c.tail;
 }
 
 }  // namespace

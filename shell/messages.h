@@ -34,6 +34,26 @@ inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 inline constexpr std::string_view kOutOfEnvironmentSpace = "Out of environment space";
 inline constexpr std::string_view kForCannotBeNested = "FOR cannot be nested";
+inline constexpr std::string_view kMustSpecifyOnOrOff = "Must specify ON or OFF";
+inline constexpr std::string_view kNoPath = "No Path";
+inline constexpr std::string_view kInvalidDevice = "Invalid device";
+inline constexpr std::string_view kCannotSetDate =
+    "The date is the host's clock, which qx does not set: it stays as it is";
+inline constexpr std::string_view kCannotSetTime =
+    "The time is the host's clock, which qx does not set: it stays as it is";
+inline constexpr std::string_view kCttyNulRefused =
+    "CTTY NUL is not supported: the console stays the terminal (send a command's output "
+    "to NUL with > NUL)";
+inline constexpr std::string_view kChoiceBadKeys =
+    "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices";
+inline constexpr std::string_view kChoiceBadTimeout =
+    "CHOICE: Incorrect timeout syntax.  Expected form Tc,nn or T:c,nn";
+inline constexpr std::string_view kChoiceBadSwitch = "CHOICE: invalid switch - ";
+inline constexpr std::string_view kChoiceTimeoutKeyNotAChoice =
+    "CHOICE: Timeout default not in specified (or default) choices.";
+inline constexpr std::string_view kFindBadSwitch = "FIND: Invalid switch";
+inline constexpr std::string_view kFindBadParameters = "FIND: Parameter format not correct";
+inline constexpr std::string_view kSortBadSwitch = "Invalid switch";
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 
@@ -45,13 +65,6 @@ inline std::string_view FileErrorMessage(DosError error) {
     case DosError::kDiskFull: return kInsufficientDiskSpace;
     default: return kFileCreationError;
   }
-}
-
-/// A real DOS program on a line that redirects or pipes it: DOSBox shows its
-/// output, which cannot reach a file or another program.
-inline std::string DosProgramNotRedirectedMessage(std::string_view dos_path) {
-  return "Cannot redirect a DOS program here: " + std::string(dos_path) +
-         " (DOSBox shows its output)";
 }
 
 /// A host program or #! script whose run bit is clear.

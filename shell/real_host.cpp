@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "host/dos_paths.h"
@@ -47,7 +48,17 @@ int RealShellHost::WaitKey() {
   return ReadOneKey();
 }
 
-Command RealShellHost::FindCommand(std::string_view word) { return ::FindCommand(word); }
+int RealShellHost::WaitKeyWithin(int wait_ms) {
+  std::fflush(stdout);
+  return ReadOneKeyWithin(wait_ms);
+}
+
+Command RealShellHost::FindCommand(std::string_view word) { return ::FindCommand(word, path_); }
+
+std::string RealShellHost::EnvironmentPath() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "";
+}
 
 std::unique_ptr<LineReader> RealShellHost::OpenBatch(const Command& batch) {
   return std::make_unique<BatchFileReader>(batch.host_path);
@@ -91,13 +102,20 @@ std::vector<ProgramEnd> RealShellHost::RunPrograms(const std::vector<ProgramLaun
 }
 
 void RealShellHost::SetVariable(const std::string& name, const std::string* value) {
+  if (name == "PATH") {
+    path_ = value != nullptr ? *value : "";
+    std::string host = HostPathList(path_);
+    if (host.empty()) host = startup_path_;
+    if (!host.empty()) ::setenv("PATH", host.c_str(), 1);
+    return;
+  }
   if (value == nullptr)
     ::unsetenv(name.c_str());
   else
     ::setenv(name.c_str(), value->c_str(), 1);
 }
 
-ProgramEnd RealShellHost::RunDosProgram(const Command& program, std::string_view parameters) {
+ProgramEnd RealShellHost::RunDosProgram(const DosLaunch& launch) {
   Flush();
-  return ::RunDosProgram(program, parameters, [this](std::string_view text) { Write(text); });
+  return ::RunDosProgram(launch, [this](std::string_view text) { Write(text); });
 }

@@ -24,7 +24,9 @@ class RealShellHost : public ShellHost {
   /// taken whole, so none of its bytes is left for the next program. From a
   /// pipe or file: one byte; kKeyEndOfInput at its end.
   int WaitKey() override;
-  /// FindCommand of shell/command_lookup.h.
+  /// ReadOneKeyWithin of host/tty.h.
+  int WaitKeyWithin(int wait_ms) override;
+  /// FindCommand of shell/command_lookup.h, with the batch's PATH.
   Command FindCommand(std::string_view word) override;
   /// A BatchFileReader on the batch file's host path.
   std::unique_ptr<LineReader> OpenBatch(const Command& batch) override;
@@ -35,16 +37,23 @@ class RealShellHost : public ShellHost {
   ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override;
   /// RunHostPrograms of shell/host_program.h, argv[0] as for RunProgram.
   std::vector<ProgramEnd> RunPrograms(const std::vector<ProgramLaunch>& launches) override;
-  /// setenv or unsetenv: the programs, and the PATH look-up, see it.
+  /// setenv or unsetenv: the programs, and the PATH look-up, see it. PATH
+  /// is the batch's own: its DOS directories are looked in for programs,
+  /// and the programs get its host part as their PATH, or the PATH qx
+  /// started with when it has none (a batch file's PATH C:\DOS leaves the
+  /// host's programs within reach, as they are found after the DOS ones).
   void SetVariable(const std::string& name, const std::string* value) override;
   /// RunDosProgram of shell/dosbox_run.h, writing through Write.
-  ProgramEnd RunDosProgram(const Command& program, std::string_view parameters) override;
+  ProgramEnd RunDosProgram(const DosLaunch& launch) override;
 
  private:
   void Flush();
 
   int terminal_ = -1;  // whether standard output is one; -1 until the first write
   int64_t flushed_ns_ = 0;
+  std::string startup_path_ = EnvironmentPath();
+  std::string path_ = startup_path_;  // the batch's PATH, as %PATH% shows it
+  static std::string EnvironmentPath();
 };
 
 #endif  // QX_SHELL_REAL_HOST_H

@@ -51,6 +51,27 @@ TEST(ShellRealHost, BatchRewrittenByTheProgramItRunsGoesOnAtLineThree) {
   EXPECT_EQ(drive.Read("out.tool"), "a b\n");
 }
 
+// The batch's PATH: its DOS directories find programs, and host programs
+// get its host part as their PATH, or the PATH qx started with.
+TEST(ShellRealHost, PathKeepsTheHostsProgramsWithinReach) {
+  TempDrive drive;
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  drive.WriteMode("BIN/TOOL.COM", "#!/bin/sh\nexit 0\n", 0755);
+  ScopedEnv path("PATH", "/usr/bin:/bin");
+  RealShellHost host;
+  EXPECT_EQ(host.FindCommand("TOOL").kind, Command::Kind::kNotFound);
+  const std::string dos_only = "C:\\BIN";
+  host.SetVariable("PATH", &dos_only);
+  EXPECT_EQ(host.FindCommand("TOOL").host_path, drive.Host("BIN/TOOL.COM"));
+  EXPECT_STREQ(std::getenv("PATH"), "/usr/bin:/bin");
+  const std::string both = "C:\\BIN;/opt/qx/bin";
+  host.SetVariable("PATH", &both);
+  EXPECT_STREQ(std::getenv("PATH"), "/opt/qx/bin");
+  host.SetVariable("PATH", nullptr);
+  EXPECT_EQ(host.FindCommand("TOOL").kind, Command::Kind::kNotFound);
+  EXPECT_STREQ(std::getenv("PATH"), "/usr/bin:/bin");
+}
+
 // The menu's launch line for a .BAT written for the shell: it runs as the
 // host script it is, with the parameters as its arguments, and the batch
 // that called it goes on.

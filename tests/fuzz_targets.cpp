@@ -1053,10 +1053,9 @@ class FuzzShellHost : public ShellHost {
   ProgramEnd RunProgram(const Command& program, const std::vector<std::string>& args) override {
     FUZZ_CHECK(!args.empty());
     FUZZ_CHECK_EQ(args[0], program.dos_path, "a program's first argument is its word");
-    for (size_t i = 1; i < args.size(); ++i) {
-      FUZZ_CHECK(!args[i].empty());
-      FUZZ_CHECK(args[i].find_first_of(" \t") == std::string::npos);
-    }
+    // Quotes hold blanks together and "" is an empty argument; the quotes
+    // themselves never reach the program.
+    for (size_t i = 1; i < args.size(); ++i) FUZZ_CHECK(args[i].find('"') == std::string::npos);
     ProgramEnd end;
     end.started = true;
     end.interrupted = !args[0].empty() && (args[0][0] == 'I' || args[0][0] == 'i');
@@ -1188,6 +1187,22 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
 // a sign, and the word and its tail give back the text.
 void FuzzLineParser(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
+  // A label is at most 8 characters of a line starting with ":", with no
+  // separator in it; the arguments hold every other character, in order.
+  std::string_view label = BatchLabel(line).value_or("");
+  FUZZ_CHECK(label.size() <= kLabelLength);
+  for (char c : label) FUZZ_CHECK(!IsSeparator(c));
+  if (!label.empty()) FUZZ_CHECK(TrimBlanks(line).front() == ':');
+  std::string kept, joined;
+  for (char c : line)
+    if (!IsSeparator(c)) kept.push_back(c);
+  for (const std::string& argument : SplitArguments(line)) {
+    FUZZ_CHECK(!argument.empty());
+    for (char c : argument) FUZZ_CHECK(!IsSeparator(c));
+    joined += argument;
+  }
+  FUZZ_CHECK_EQ(joined, kept, "the arguments are the line without its separators");
+
   ParsedLine parsed = ParseCommandLine(line);
   if (line.find_first_of("<>|") == std::string_view::npos) {
     FUZZ_CHECK(parsed.error.empty());

@@ -1,10 +1,24 @@
-# Helpers for the DOSBox tests, sourced after lib.sh's e2e_setup: building a
-# test program with nasm, and finding (and, at the end, killing) every
-# DOSBox whose configuration lies in this test's temporary folder.
+# Helpers for the DOSBox tests, sourced after lib.sh: skipping without the
+# tools, building a test program with nasm, and finding (and, at the end,
+# killing) every DOSBox whose configuration lies in this test's temporary
+# folder.
+
+# dosbox_need TOOL...: the test skips itself (77) when one is not installed.
+dosbox_need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install ${*,,})"
+      exit 77
+    fi
+  done
+}
 
 # dos_build NAME TARGET: assembles tests/e2e/dos/NAME.asm into TARGET.
 dos_build() {
-  nasm -f bin -o "$2" "$(dirname "${BASH_SOURCE[0]}")/dos/$1.asm" || e2e_fail "nasm failed on $1.asm"
+  local dos_dir
+  dos_dir="$(dirname "${BASH_SOURCE[0]}")/dos"
+  nasm -f bin -i "$dos_dir/" -o "$2" "$dos_dir/$1.asm" || e2e_fail "nasm failed on $1.asm"
 }
 
 # The pids of this test's DOSBox processes.
@@ -23,4 +37,10 @@ dosbox_cleanup() {
   for pid in $(dosbox_pids); do kill -9 "$pid" 2>/dev/null; done
   e2e_cleanup
 }
-trap dosbox_cleanup EXIT
+
+# dosbox_setup BUILD_DIR: e2e_setup, and every DOSBox of the test killed at
+# the end.
+dosbox_setup() {
+  e2e_setup "$1"
+  trap dosbox_cleanup EXIT
+}

@@ -1,24 +1,28 @@
 #!/bin/bash
 # Real DOS programs (tiny ones made with nasm from tests/e2e/dos/) run in
-# DOSBox without a display. Four batch runs at once: the command tail arrives
-# byte for byte (<, >, | between quotes, a %), exit codes 0, 3 and 255 come back as
-# qx's status, files written from DOS appear in the host folders (a
+# DOSBox without a display. Batch runs at once: the command tail arrives
+# byte for byte (<, >, | between quotes, a %), exit codes 0, 3 and 255 come
+# back as qx's status, files written from DOS appear in the host folders (a
 # lower-case folder, a long-named drive folder, a long-named current folder
-# and a long program name), the current directory is the DOS one, and a
-# program that waits for a key is stopped at the time limit with its
-# message; qx killed outright takes DOSBox with it. Then the menu road in the terminal: a key-waiting program chosen
-# from the menu, Ctrl-C stops DOSBox and asks the batch question, no DOSBox
-# is left; the next program's output and screen are shown before the pause,
-# and the menu comes back.
+# and a long program name), the current directory is the DOS one; a program
+# that waits for a key is stopped at the time limit and leaves its screen
+# and the message; a program that calls DOSBox's MOUNT to reach a folder
+# outside the drives is refused and writes nothing there; a program in a
+# folder of colliding long names sees the menu's aliases (its current
+# directory, its own path, and the file it writes through an alias is the
+# one the menu names so, whatever order the folder is read in); a variable
+# SET in the batch and PATH (as DOS paths) reach a DOS program, which is
+# redirected (>, >>, <, NUL) and piped through files, with ERRORLEVEL after
+# each. qx killed outright takes DOSBox with it. The last screen of a
+# program that paints video memory arrives in the terminal row for row with
+# its colours. Then the menu road in the terminal: a key-waiting program
+# chosen from the menu is drawn live, Ctrl-C stops DOSBox and asks the batch
+# question, no DOSBox is left; the next program's screen is shown before the
+# pause, and the menu comes back.
 source "$(dirname "$0")/lib.sh"
-for tool in dosbox nasm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm)"
-    exit 77
-  fi
-done
-e2e_setup "$1"
 source "$(dirname "$0")/dosbox_lib.sh"
+dosbox_need dosbox nasm
+dosbox_setup "$1"
 
 c="$E2E_TMP/c"
 long="$E2E_TMP/My Long Drive Folder"
@@ -31,6 +35,34 @@ printf '@ECHO OFF\r\nC:\\ARGS 3 "a<b>c|d" 100%%%% "q > r" ~\r\nECHO after\r\n' >
 printf '@ECHO OFF\r\nVERYLO~1 255\r\n' > "$long/CODE.BAT"
 printf '@ECHO OFF\r\nC:\\ARGS 0\r\n' > "$c/Long Folder Name/ZERO.BAT"
 printf '@ECHO OFF\r\nC:\\KEYWAIT\r\nECHO after the limit\r\n' > "$c/work/WAIT.BAT"
+collide="$c/Alias Collide Folder"
+mkdir -p "$collide"
+for x in f c a e b d; do echo "$x" > "$collide/reportnumber$x.txt"; done
+dos_build putfile "$collide/putfilelongname.com"
+# The menu numbers the aliases in byte order (REPORT~1.TXT is
+# reportnumbera.txt); DOSBox alone numbers them in the order the folder is
+# read. The alias written through is one where the two differ, when any does.
+sorted=$(cd "$collide" && ls reportnumber*.txt)
+read_order=$(cd "$collide" && ls -U reportnumber*.txt)
+alias_n=1
+for n in 1 2 3 4 5 6; do
+  if [ "$(echo "$sorted" | sed -n ${n}p)" != "$(echo "$read_order" | sed -n ${n}p)" ]; then alias_n=$n; break; fi
+done
+[ "$sorted" != "$read_order" ] || echo "NOTE: the folder reads in byte order here, so DOSBox's own aliases would agree"
+target=$(echo "$sorted" | sed -n ${alias_n}p)
+printf '@ECHO OFF\r\nPUTFIL~1 REPORT~%s.TXT\r\n' "$alias_n" > "$collide/ALIAS.BAT"
+dos_build getvar "$c/GETVAR.COM"
+dos_build upcase "$c/UPCASE.COM"
+printf '%s\r\n' '@ECHO OFF' 'SET INCLUDE=C:\INC' 'C:\GETVAR INCLUDE > VAR.TXT' \
+  'IF ERRORLEVEL 1 ECHO getvar failed' 'ECHO hello dos> IN.TXT' \
+  'C:\UPCASE 4 < IN.TXT > UP.TXT' 'IF ERRORLEVEL 4 ECHO four' \
+  'C:\UPCASE 0 < IN.TXT > NUL' 'IF NOT ERRORLEVEL 1 ECHO zero' \
+  'TYPE IN.TXT | C:\UPCASE 2 | C:\UPCASE 3 >> UP.TXT' 'IF ERRORLEVEL 3 ECHO three' \
+  'C:\GETVAR NOSUCH' 'IF ERRORLEVEL 1 ECHO one' 'C:\GETVAR PATH' > "$c/work/REDIR.BAT"
+outside="$E2E_TMP/outside"
+mkdir -p "$outside"
+dos_build escape "$c/ESCAPE.COM"
+printf '@ECHO OFF\r\nC:\\ESCAPE X %s\r\n' "$outside" > "$c/work/ESCAPE.BAT"
 
 e2e_no_drives
 unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
@@ -44,6 +76,9 @@ run tail "$c/work" TAIL.BAT
 run code "$long" CODE.BAT
 run zero "$c/Long Folder Name" ZERO.BAT
 QX_DOSBOX_TIMEOUT=2 run wait "$c/work" WAIT.BAT
+run escape "$c/work" ESCAPE.BAT
+run alias "$collide" ALIAS.BAT
+PATH="$c/TOOLS:$PATH" run redirect "$c/work" REDIR.BAT
 wait
 
 expect_run() {  # expect_run NAME STATUS TEXT...: its status, and each TEXT as a line
@@ -60,6 +95,19 @@ expect_run code 255 '[ 255]'
 expect_run zero 0 '[ 0]'
 expect_run wait 1 'Waiting for a key' 'after the limit' \
   'C:\KEYWAIT.COM was stopped after 2 s: without a display DOSBox has no keyboard, so a program that waits for a key never ends (QX_DOSBOX_TIMEOUT sets the limit)'
+expect_run alias 0 'CWD=C:\ALIASC~1' 'SELF=C:\ALIASC~1\PUTFIL~1.COM'
+for file in $sorted; do
+  want=${file#reportnumber}
+  want=${want%.txt}
+  [ "$file" = "$target" ] && want="from DOS"
+  [ "$(cat "$collide/$file")" = "$want" ] || e2e_fail "writing REPORT~$alias_n.TXT left $file holding $(cat "$collide/$file")"
+done
+# Of PATH only the folder on a drive is left.
+expect_run redirect 0 four zero three 'NOSUCH unset' one 'PATH=C:\TOOLS'
+[ "$(cat "$c/work/VAR.TXT")" = $'INCLUDE=C:\\INC\r' ] || e2e_fail "VAR.TXT holds $(cat -A "$c/work/VAR.TXT")"
+[ "$(cat "$c/work/UP.TXT")" = $'HELLO DOS\r\nHELLO DOS\r' ] || e2e_fail "UP.TXT holds $(cat -A "$c/work/UP.TXT")"
+expect_run escape 2 'This operation is not permitted in secure mode.' 'No file outside the drives'
+[ -z "$(ls -A "$outside")" ] || e2e_fail "a DOS program wrote outside the drives: $(ls -A "$outside")"
 [ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
 [ "$(cat "$long/HERE.TXT")" = ' 255' ] || e2e_fail "no HERE.TXT in the long-named drive folder"
 [ "$(cat "$c/Long Folder Name/HERE.TXT")" = ' 0' ] || e2e_fail "no HERE.TXT in the long-named current folder"
@@ -76,6 +124,22 @@ e2e_wait_until has_dosbox
 e2e_wait_until no_dosbox
 [ -n "$(ls -A "$TMPDIR")" ] || e2e_fail "the killed run's folder is already gone"
 
+# The last screen in the terminal, cell by cell: every row down to the last
+# that shows anything, a tab, a line feed, an Esc and a NUL each one glyph on
+# its row, and the colours of bright white on blue.
+dos_build paint "$c/PAINT.COM"
+printf '@ECHO OFF\r\nC:\\PAINT\r\nECHO after\r\n' > "$c/work/PAINT.BAT"
+e2e_start "cd '$c/work' && '$E2E_BUILD/qx' --batch PAINT.BAT"
+e2e_wait_for "after"
+[ "$(e2e_wait_exit)" = 0 ] || e2e_fail "PAINT.BAT ended with status $(cat "$E2E_TMP/status")"
+rm -f "$E2E_TMP/status"
+expected_rows=(Hello "" "" "a○b◙c← d" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "  BLUE" after)
+for row in "${!expected_rows[@]}"; do
+  got=$(e2e_row $((row + 1)) | sed 's/ *$//')
+  [ "$got" = "${expected_rows[$row]}" ] || e2e_fail "row $((row + 1)) of the last screen is \"$got\", not \"${expected_rows[$row]}\""
+done
+e2e_screen -e | sed -n 21p | grep -qF $'\e[97m\e[44mBLUE' || e2e_fail "row 21 is not bright white on blue: $(e2e_screen -e | sed -n 21p | cat -A)"
+
 # The menu road.
 status_line=$E2E_STATUS_LINE
 e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"
@@ -84,7 +148,8 @@ e2e_wait_for "KEYWAIT"
 e2e_keys Right Enter
 e2e_wait_for "Run KEYWAIT"
 e2e_keys Enter
-e2e_wait_for "C:\\TOOLS\\KEYWAIT.COM is still running in DOSBox without a display"
+# In a terminal the program is drawn live.
+e2e_wait_for "Waiting for a key"
 [ -n "$(dosbox_pids)" ] || e2e_fail "no DOSBox runs the program"
 e2e_keys C-c
 e2e_wait_for "Terminate batch job (Y/N)?"

@@ -2,16 +2,12 @@
 # With a display (here a private Xvfb), a DOS program runs in a DOSBox
 # window: the terminal says so while it waits, the window appears, a key
 # sent to it with xdotool reaches the program (its code comes back as the
-# exit code), and the batch goes on.
+# exit code), its last screen is shown in the terminal once the window has
+# closed, and the batch goes on.
 source "$(dirname "$0")/lib.sh"
-for tool in dosbox nasm Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $(basename "$0"): $tool is not installed (apt-get install dosbox nasm xvfb xdotool)"
-    exit 77
-  fi
-done
-e2e_setup "$1"
 source "$(dirname "$0")/dosbox_lib.sh"
+dosbox_need dosbox nasm Xvfb xdotool
+dosbox_setup "$1"
 
 xvfb_cleanup() {
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
@@ -52,6 +48,7 @@ key_taken() {
 }
 e2e_wait_until key_taken
 e2e_wait_for "the batch goes on"
+e2e_wait_for "Waiting for a key"
 status=$(e2e_wait_exit)
 [ "$status" = 120 ] || e2e_fail "the program ended with $status, not the code of x (120)"
 [ -z "$(dosbox_pids)" ] || e2e_fail "a DOSBox was left running"

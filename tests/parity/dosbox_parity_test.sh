@@ -71,7 +71,8 @@ fixture() {
 }
 
 # One DOSBox run for every case, its autoexec mounting each case's folder in
-# turn as D:. "call" keeps a CALL inside the case working (DOSBox's
+# turn as D:, and putting back DOSBox's own PATH (Z:\, where MOUNT is) that
+# a case may have changed. "call" keeps a CALL inside the case working (DOSBox's
 # "command /c" ends at the first batch file that returns); a case that EXITs
 # runs in "command /c", which EXIT leaves.
 conf="$work/dosbox.conf"
@@ -85,7 +86,7 @@ conf="$work/dosbox.conf"
     fixture "$work/qx/$name" "$name"
     runner=call
     [ "${runs[$i]}" = command ] && runner="command /c"
-    printf 'mount d "%s"\nd:\nc:\\bin\\scr c\n%s RUN.BAT %s\nc:\\bin\\scr w c:\\out\\%s.TXT\nc:\nmount -u d\n' \
+    printf 'mount d "%s"\nd:\nc:\\bin\\scr c\n%s RUN.BAT %s\nc:\\bin\\scr w c:\\out\\%s.TXT\nset PATH=Z:\\\nc:\nmount -u d\n' \
       "$work/dos/$name" "$runner" "${arguments[$i]}" "$name"
   done
   printf 'exit\n'
@@ -109,6 +110,7 @@ normalise_dosbox() {
     -e 's/^Unable to make: .*\.$/Unable to create directory/' \
     -e 's/^Unable to remove: .*\.$/Invalid path, not directory,\nor directory not empty/' \
     -e 's/^Required parameter missing\.$/Required parameter missing/' \
+    -e 's/^The syntax of the command is incorrect\.$/Syntax error/' \
     -e 's/^\(ECHO is o[nf]*\)\.$/\1/' \
     -e 's/^ \([A-Z0-9_~$-]\{1,8\}\(\.[A-Z0-9_~$-]\{1,3\}\)\{0,1\}\)$/\1/' |
     awk '/^ *[0-9]+ File\(s\) copied\.$/ { printf "%9d file(s) copied\n", $1; next } { print }'

@@ -95,6 +95,17 @@ class FakeHost : public ShellHost {
     }
     return ends;
   }
+  // A DOS program, when `dos_runs` is set, runs as a host program does in
+  // RunPrograms (what `prints` holds, its input upper-cased when `shouts`
+  // names it) on the launch's descriptors; else the host refuses, as one
+  // without DOSBox does. Each launch is kept.
+  ProgramEnd RunDosProgram(const DosLaunch& launch) override {
+    dos_launches.push_back(launch);
+    if (!dos_runs) return ShellHost::RunDosProgram(launch);
+    return RunPrograms({ProgramLaunch{launch.program, {launch.program.dos_path}, launch.input,
+                                      launch.output}})
+        .front();
+  }
   void SetVariable(const std::string& name, const std::string* value) override {
     if (value == nullptr)
       variables.erase(name);
@@ -142,6 +153,8 @@ class FakeHost : public ShellHost {
   bool terminate_runs = false;
   std::map<std::string, std::string> prints;   // what a program writes, by program
   std::set<std::string> shouts;                // programs that write their input upper-cased
+  bool dos_runs = false;                       // DOS programs run (see RunDosProgram)
+  std::vector<DosLaunch> dos_launches;
   std::vector<std::string> inputs;             // what each piped or redirected program read
   std::map<std::string, std::string> variables;  // what SetVariable set
   std::function<void(const Command&)> on_run;

@@ -43,24 +43,9 @@ next:   lodsb
         int 10h
         jmp next
 
-number: mov si, 81h                     ; the exit code
-        xor bx, bx
-skip:   lodsb
-        cmp al, ' '
-        je skip
-digit:  sub al, '0'
-        cmp al, 9
-        ja done
-        mov cl, al
-        mov al, 10
-        mul bl
-        add al, cl
-        mov bl, al
-        lodsb
-        jmp digit
-done:   mov al, bl
-        mov ah, 4Ch
-        int 21h
+number:  jmp exit_with_tail_number
+
+%include "exit_code.inc"
 
 open_bracket:  db "["
 close_bracket: db "]", 13, 10

@@ -1,0 +1,61 @@
+// Reading and writing a running DOSBox's emulated memory from the host: the
+// screen the launcher's timer keeps copying, and the BIOS data area (the
+// cursor, the keyboard buffer).
+//
+// DOSBox keeps the guest's RAM in one block of its own memory. The launcher
+// carries 8 bytes of the run's own (its nonce) at a fixed place, so the
+// block is found by looking for them in DOSBox's larger writable mappings;
+// the copy of the screen lies at a fixed distance from them, and the
+// launcher's segment, which it stores beside them, gives where the guest's
+// address 0 is. Reading needs the right to trace DOSBox, which a parent has
+// over its child; anything that does not fit (no right, no such bytes)
+// gives nothing, never a wrong screen.
+#ifndef QX_SHELL_DOSBOX_MEMORY_H
+#define QX_SHELL_DOSBOX_MEMORY_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class DosboxMemory {
+ public:
+  /// `marker`: the launcher's bytes from kLauncherSpare to the end of its
+  /// nonce (which stay as qx wrote them).
+  DosboxMemory(pid_t pid, std::string marker) : pid_(pid), marker_(std::move(marker)) {}
+
+  /// Looks for the launcher (a scan of DOSBox's larger mappings); true once
+  /// it has been found.
+  bool Find();
+  bool found() const { return image_ != 0; }
+
+  /// The launcher's copy of the screen (mode, columns, then 4000 bytes);
+  /// "" when it cannot be read or the timer has not copied it yet.
+  std::string Screen() const;
+  /// Looks for DOSBox's video memory by the nonce the launcher's timer puts
+  /// there in a colour text mode (accepted only where the page shown there
+  /// is the launcher's copy); true once it has been found.
+  bool FindVideo();
+  /// The screen as it is this moment, in Screen()'s form: from the video
+  /// memory (the page the BIOS shows) in a colour text mode once it has been
+  /// found, else the launcher's copy.
+  std::string CurrentScreen() const;
+  /// `size` bytes of the guest's memory from linear address `at`.
+  bool Read(uint32_t at, size_t size, std::string* bytes) const;
+  /// Writes `bytes` at the guest's linear address `at`.
+  bool Write(uint32_t at, std::string_view bytes) const;
+
+ private:
+  pid_t pid_;
+  std::string marker_;
+  unsigned long image_ = 0;  // the launcher's image in DOSBox's address space
+  unsigned long guest_ = 0;  // the guest's address 0 there
+  unsigned long video_ = 0;  // B800:0000 there
+};
+
+/// The launcher's copy of the screen in DOSBox `pid` (see DosboxMemory); ""
+/// when it cannot be read.
+std::string ReadLiveScreen(pid_t pid, std::string_view marker);
+
+#endif  // QX_SHELL_DOSBOX_MEMORY_H
