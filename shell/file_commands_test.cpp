@@ -39,12 +39,7 @@ TEST_P(ShellFiles, Run) {
   const FileCase& c = GetParam();
   TempDrive drive;
   ASSERT_EQ(drive.init(), DosError::kNone);
-  for (const auto& [name, bytes] : c.files) {
-    if (name.back() == '/')
-      std::filesystem::create_directories(drive.path() / name);
-    else
-      drive.Write(name, bytes);
-  }
+  drive.WriteTree(c.files);
   // A read-only folder keeps its search bit, so that it can still be read.
   for (const std::string& name : c.read_only)
     ::chmod(drive.Host(name).c_str(), name.back() == '/' ? 0555 : 0444);
