@@ -23,13 +23,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "host/dos_paths.h"
+#include "shell/dosbox_live.h"
 #include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
-#include "shell/dosbox_live.h"
 #include "shell/dosbox_memory.h"
 #include "shell/dosbox_process.h"
 #include "shell/dosbox_screen.h"
@@ -307,6 +307,11 @@ ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
     return end;
   }
   end.status = 1;
+  if (wait.timed_out_live) {
+    write(program.dos_path + " was stopped after " + std::to_string(settings.live_timeout) +
+          " s, the limit QX_DOSBOX_TIMEOUT sets\n");
+    return end;
+  }
   if (wait.timed_out) {
     write(program.dos_path + " was stopped after " + std::to_string(settings.timeout) +
           " s: without a display DOSBox has no keyboard, so a program that waits for a key"
@@ -361,22 +366,26 @@ ProgramEnd RunDosProgram(const DosLaunch& launch,
   // A program stopped at the time limit saved no screen: the one its
   // launcher's timer last copied is read from DOSBox's memory first.
   std::string live;
-  std::optional<DosboxLive> relay;
   std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
                                                                kLauncherSpare);
+  std::unique_ptr<DosboxLive> live_screen;
+  if (settings.live)
+    live_screen = std::make_unique<DosboxLive>(marker, program.dos_path, settings.live_timeout);
   DosboxWait wait = RunDosbox(
       {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
-       program.dos_path},
-      write, [&](int pid) { live = ReadLiveScreen(pid, marker); },
-      settings.live ? std::function<bool(int)>([&](int pid) {
-        if (!relay)
-          relay.emplace(pid, marker, program.dos_path, settings.utf8, settings.colour);
-        return relay->Poll();
-      })
-                    : std::function<bool(int)>());
-  relay.reset();  // the terminal back before anything is written
+       program.dos_path, live_screen.get()},
+      write, [&](int pid) { live = ReadLiveScreen(pid, marker); });
+  bool graphics = false;
+  if (live_screen) {
+    live_screen->Stop();
+    graphics = live_screen->saw_graphics();
+  }
   RunLeft left = ReadRunLeft(run);
   if (!left.have_screen && !live.empty()) left.screen = live;
   fs::remove_all(run.dir, run.failed);
+  if (graphics)
+    write("(" + program.dos_path +
+          " used a graphics mode, which a terminal cannot show; with a display it runs in a"
+          " window)\n");
   return EndOfRun(launch, settings, wait, left, write);
 }

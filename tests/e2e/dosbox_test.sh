@@ -16,7 +16,7 @@
 # each. qx killed outright takes DOSBox with it. The last screen of a
 # program that paints video memory arrives in the terminal row for row with
 # its colours. Then the menu road in the terminal: a key-waiting program
-# chosen from the menu is drawn live, Ctrl-C stops DOSBox and asks the batch
+# chosen from the menu is drawn live, Ctrl-] stops DOSBox and asks the batch
 # question, no DOSBox is left; the next program's screen is shown before the
 # pause, and the menu comes back.
 source "$(dirname "$0")/lib.sh"
@@ -151,9 +151,9 @@ e2e_keys Enter
 # In a terminal the program is drawn live.
 e2e_wait_for "Waiting for a key"
 [ -n "$(dosbox_pids)" ] || e2e_fail "no DOSBox runs the program"
-e2e_keys C-c
+e2e_keys C-]
 e2e_wait_for "Terminate batch job (Y/N)?"
-[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-C left DOSBox running"
+[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-] left DOSBox running"
 e2e_keys n
 e2e_wait_for "Press any key to continue . . ."
 e2e_keys Space
