@@ -27,22 +27,16 @@ int NewFileMode(const std::string& source_host_path) {
 }
 
 DosError CopyTarget::Open(std::string host_path, int new_mode) {
-  struct stat old {};
   // A link is written through: the file it names is the one replaced.
-  if (::lstat(host_path.c_str(), &old) == 0 && S_ISLNK(old.st_mode) &&
-      ::stat(host_path.c_str(), &old) == 0) {
-    char* real = ::realpath(host_path.c_str(), nullptr);
-    if (real != nullptr) host_path = real;
-    std::free(real);
-  }
-  DosError error = CheckChange(host_path, FileChange::kReplace);
-  if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(host_path), "copy");
+  DosError error = FileToReplace(host_path, &path_);
+  if (error == DosError::kNone) error = CheckChange(path_, FileChange::kReplace);
+  if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(path_), "copy");
   if (error != DosError::kNone) return error;
-  if (::stat(host_path.c_str(), &old) == 0)
+  struct stat old {};
+  if (::stat(path_.c_str(), &old) == 0)
     (void)scratch_.TakeModeOf(old);
   else if (new_mode >= 0)
     (void)::fchmod(scratch_.fd(), static_cast<mode_t>(new_mode));
-  path_ = std::move(host_path);
   return DosError::kNone;
 }
 

@@ -284,44 +284,9 @@ struct Xcopy {
       std::string name = shown + entry.dos_name;
       if (each && AskFor(session, name + " (Y/N)?", "YN") != 'Y') continue;
       if (!make()) return;
-      std::string source = HostChild(here.host_path, entry.host_name);
       std::string target = onto.empty() ? TargetIn(to_dos, to_host, entry) : onto;
       std::string target_dos = onto.empty() ? WithBackslash(to_dos) + entry.dos_name : onto_dos;
-      if (SameHostFile(source, target)) {
-        session.Message(kCopiedOntoItself);
-        status = kXcopyCannotStart;
-        stopped = true;
-        return;
-      }
-      struct stat info {};
-      if (ask_replace && !replace_all && ::stat(target.c_str(), &info) == 0) {
-        char answer = AskFor(session, "Overwrite " + target_dos + " (Yes/No/All)?", "YNA");
-        if (answer == 0) {
-          stopped = true;
-          return;
-        }
-        if (answer == 'N') continue;
-        replace_all = answer == 'A';
-      }
-      if (!each) session.OutLine(name);
-      DosError error = CopyWholeFile(source, target, verify);
-      if (error == DosError::kNone) {
-        ++copied;
-        continue;
-      }
-      status = kXcopyWriteFailed;
-      if (error == DosError::kDeviceIoError) {
-        session.Message("Verify error - " + target_dos);
-      } else if (error == DosError::kFileNotFound) {
-        session.Message("Unable to read source - " + name);
-      } else {
-        session.Message(std::string(error == DosError::kPermissionDenied ? kAccessDenied
-                                    : error == DosError::kDiskFull       ? kInsufficientDiskSpace
-                                                                         : kFileCreationError) +
-                        " - " + target_dos);
-        // A full disk takes no more files.
-        stopped = error == DosError::kDiskFull;
-      }
+      CopyOne(HostChild(here.host_path, entry.host_name), name, target, target_dos);
     }
     if (!subdirs) return;
     for (const DosDirEntry& entry : entries) {
@@ -332,6 +297,124 @@ struct Xcopy {
       Folder(inner, shown + entry.dos_name + "\\", WithBackslash(to_dos) + entry.dos_name,
              TargetIn(to_dos, to_host, entry));
     }
+  }
+
+  // Takes XCOPY's switches: "" when each is one it knows, else the message.
+  std::string TakeSwitches(const ToolArguments& args) {
+    for (const std::string& s : args.switches) {
+      if (s.compare(0, 2, "/D") == 0) {
+        std::string_view date = std::string_view(s).substr(2);
+        if (!date.empty() && date.front() == ':') date.remove_prefix(1);
+        dated = true;
+        if (!ParseDosDate(date, &since)) return std::string(kInvalidDate);
+      } else if (s != "/A" && s != "/M" && s != "/P" && s != "/S" && s != "/E" && s != "/V" &&
+                 s != "/W" && s != "/Y" && s != "/-Y") {
+        return "Invalid switch - " + s;
+      }
+    }
+    // Every file here has DOS's archive bit (the host keeps none), so /A and
+    // /M take them all and /M has no bit to clear.
+    subdirs = args.Has("/S") || args.Has("/E");
+    empty_too = args.Has("/E");
+    each = args.Has("/P");
+    verify = args.Has("/V");
+    ask_replace = AsksBeforeReplacing(session, args);
+    return {};
+  }
+
+  // Copies the host file `source` (DOS name `name`) onto `target`, asking
+  // first with /-Y when it is there; `stopped` when nothing more is to be
+  // copied (the file itself, no answer, a full disk).
+  void CopyOne(const std::string& source, const std::string& name, const std::string& target,
+               const std::string& target_dos) {
+    if (SameHostFile(source, target)) {
+      session.Message(kCopiedOntoItself);
+      status = kXcopyCannotStart;
+      stopped = true;
+      return;
+    }
+    struct stat info {};
+    if (ask_replace && !replace_all && ::stat(target.c_str(), &info) == 0) {
+      char answer = AskFor(session, "Overwrite " + target_dos + " (Yes/No/All)?", "YNA");
+      if (answer == 0) stopped = true;
+      if (answer == 0 || answer == 'N') return;
+      replace_all = answer == 'A';
+    }
+    if (!each) session.OutLine(name);
+    DosError error = CopyWholeFile(source, target, verify);
+    if (error == DosError::kNone) {
+      ++copied;
+      return;
+    }
+    status = kXcopyWriteFailed;
+    if (error == DosError::kDeviceIoError) {
+      session.Message("Verify error - " + target_dos);
+    } else if (error == DosError::kFileNotFound) {
+      session.Message("Unable to read source - " + name);
+    } else {
+      session.Message(std::string(error == DosError::kPermissionDenied ? kAccessDenied
+                                  : error == DosError::kDiskFull       ? kInsufficientDiskSpace
+                                                                       : kFileCreationError) +
+                      " - " + target_dos);
+      // A full disk takes no more files.
+      stopped = error == DosError::kDiskFull;
+    }
+  }
+
+  // Where the files go: into the folder `dest` (made when missing), or onto
+  // the one file `dest` (asked when it is neither). `to_dos` and `to_host`
+  // get the folder; false once it has said why there is none.
+  bool Destination(const std::string& dest, const ResolvedPath& from, std::string* to_dos,
+                   std::string* to_host) {
+    auto refuse = [&](std::string_view message) {
+      session.Message(message);
+      session.SetErrorlevel(kXcopyCannotStart);
+      return false;
+    };
+    bool into_folder = IsFolder(dest) || EndsWithSeparator(dest);
+    ResolvedPath to;
+    if (!into_folder) {
+      DosError error = ResolveDosPath(dest, &to);
+      if (error != DosError::kNone && error != DosError::kPathNotFound)
+        return refuse("Invalid path - " + dest);
+      if (error != DosError::kNone || !to.exists) {
+        char answer = AskFor(session,
+                             "Does " + dest +
+                                 " specify a file name\nor directory name on the target\n"
+                                 "(F = file, D = directory)?",
+                             "FD");
+        if (answer == 0) {
+          session.SetErrorlevel(kXcopyCannotStart);
+          return false;
+        }
+        into_folder = answer == 'D';
+      }
+    }
+    if (into_folder) {
+      std::string folder = dest;
+      while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+      if (subdirs && IsWithin(NearestHostFolder(folder), from.host_path))
+        return refuse(kCyclicCopy);
+      DosError error = MakeDosFolder(folder, to_host);
+      if (error == DosError::kNone) error = ResolveDosPath(folder, &to);
+      if (error != DosError::kNone) return refuse(kCannotMakeDirectory);
+      *to_dos = to.dos_path;
+      return true;
+    }
+    SplitDosPath parts = SplitLastComponent(dest);
+    ResolvedPath folder;
+    if (ResolveDosPath(parts.folder, &folder) != DosError::kNone || !folder.exists) {
+      std::string made;
+      if (MakeDosFolder(parts.folder, &made) != DosError::kNone)
+        return refuse(kCannotMakeDirectory);
+    }
+    if (ResolveDosPath(dest, &to) != DosError::kNone) return refuse("Invalid path - " + dest);
+    onto = to.host_path;
+    onto_dos = to.dos_path;
+    *to_dos = parts.folder;
+    *to_host = HostFolderOf(to.host_path);
+    return true;
   }
 };
 
@@ -344,25 +427,8 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
     session.Message(message);
     session.SetErrorlevel(kXcopyCannotStart);
   };
-  for (const std::string& s : args.switches) {
-    if (s.compare(0, 2, "/D") == 0) {
-      std::string_view date = std::string_view(s).substr(2);
-      if (!date.empty() && date.front() == ':') date.remove_prefix(1);
-      job.dated = true;
-      if (!ParseDosDate(date, &job.since)) return refuse(kInvalidDate);
-    } else if (s != "/A" && s != "/M" && s != "/P" && s != "/S" && s != "/E" && s != "/V" &&
-               s != "/W" && s != "/Y" && s != "/-Y") {
-      return refuse("Invalid switch - " + s);
-    }
-  }
+  if (std::string error = job.TakeSwitches(args); !error.empty()) return refuse(error);
   if (args.words.empty() || args.words.size() > 2) return refuse(kInvalidNumberOfParameters);
-  // Every file here has DOS's archive bit (the host keeps none), so /A and
-  // /M take them all and /M has no bit to clear.
-  job.subdirs = args.Has("/S") || args.Has("/E");
-  job.empty_too = args.Has("/E");
-  job.each = args.Has("/P");
-  job.verify = args.Has("/V");
-  job.ask_replace = AsksBeforeReplacing(session, args);
 
   // The source: a folder stands for all its files.
   const std::string& source = args.words[0];
@@ -380,49 +446,9 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
     return refuse("Path not found - " + source);
   job.pattern = UpperDos(CutToEightThree(name));
 
-  // The destination: a folder (made when missing), or one file.
-  std::string dest = args.words.size() == 2 ? args.words[1] : ".";
-  bool into_folder = IsFolder(dest) || EndsWithSeparator(dest);
-  ResolvedPath to;
-  if (!into_folder) {
-    DosError error = ResolveDosPath(dest, &to);
-    if (error != DosError::kNone && error != DosError::kPathNotFound)
-      return refuse("Invalid path - " + dest);
-    if (error != DosError::kNone || !to.exists) {
-      char answer = AskFor(session,
-                           "Does " + dest +
-                               " specify a file name\nor directory name on the target\n"
-                               "(F = file, D = directory)?",
-                           "FD");
-      if (answer == 0) return session.SetErrorlevel(kXcopyCannotStart);
-      into_folder = answer == 'D';
-    }
-  }
   std::string to_dos, to_host;
-  if (into_folder) {
-    std::string folder = dest;
-    while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
-      folder.pop_back();
-    if (job.subdirs && IsWithin(NearestHostFolder(folder), from.host_path))
-      return refuse(kCyclicCopy);
-    DosError error = MakeDosFolder(folder, &to_host);
-    if (error == DosError::kNone) error = ResolveDosPath(folder, &to);
-    if (error != DosError::kNone) return refuse(kCannotMakeDirectory);
-    to_dos = to.dos_path;
-  } else {
-    SplitDosPath parts = SplitLastComponent(dest);
-    ResolvedPath folder;
-    if (ResolveDosPath(parts.folder, &folder) != DosError::kNone || !folder.exists) {
-      std::string made;
-      if (MakeDosFolder(parts.folder, &made) != DosError::kNone)
-        return refuse(kCannotMakeDirectory);
-    }
-    if (ResolveDosPath(dest, &to) != DosError::kNone) return refuse("Invalid path - " + dest);
-    job.onto = to.host_path;
-    job.onto_dos = to.dos_path;
-    to_dos = parts.folder;
-    to_host = HostFolderOf(to.host_path);
-  }
+  if (!job.Destination(args.words.size() == 2 ? args.words[1] : ".", from, &to_dos, &to_host))
+    return;
 
   if (args.Has("/W")) {
     session.Out("Press any key to begin copying file(s)");
@@ -466,35 +492,18 @@ DosError MoveHostEntry(const std::string& from, const std::string& to, bool fold
 
 bool IsComma(char c) { return c == ','; }
 
-}  // namespace
+// One file or folder MOVE moves.
+struct MoveItem {
+  std::string dos_path;  // as shown: "C:\SRC\A.TXT"
+  std::string host_path;
+  DosDirEntry entry;
+};
 
-void RunMove(BatchSession& session, const CommandWord& command) {
-  ToolArguments args = SplitToolArguments(command.tail, IsBlank);
-  for (const std::string& s : args.switches) {
-    if (s != "/Y" && s != "/-Y") {
-      session.Message("Invalid switch - " + s);
-      return session.SetErrorlevel(kMoveFailed);
-    }
-  }
-  if (args.words.size() < 2) {
-    session.Message(kRequiredParameterMissing);
-    return session.SetErrorlevel(kMoveFailed);
-  }
-  // MOVE a,b,c dest: the sources before the last word, parted by commas.
-  std::string dest = args.words.back();
-  std::vector<std::string> sources;
-  for (size_t i = 0; i + 1 < args.words.size(); ++i)
-    for (std::string& part : SplitWords(args.words[i], IsComma)) sources.push_back(std::move(part));
-  const bool ask = AsksBeforeReplacing(session, args);
-
-  // What moves: each source's files, or a folder named alone.
-  struct Item {
-    std::string dos_path;  // as shown: "C:\SRC\A.TXT"
-    std::string host_path;
-    DosDirEntry entry;
-  };
-  std::vector<Item> items;
-  int status = kMoveDone;
+// What moves: each source's files, or a folder named alone. A source that
+// names nothing is said, and makes `*status` kMoveFailed.
+std::vector<MoveItem> FindMoveItems(BatchSession& session, const std::vector<std::string>& sources,
+                                    int* status) {
+  std::vector<MoveItem> items;
   for (const std::string& source : sources) {
     NameAndFolder split = SplitAtName(source);
     std::vector<DosDirEntry> found;
@@ -503,31 +512,23 @@ void RunMove(BatchSession& session, const CommandWord& command) {
     if ((FindMatching(source, folder_alone, &found) != DosError::kNone || found.empty()) ||
         ResolveDosPath(FolderToList(split.folder), &folder) != DosError::kNone) {
       session.Message(NotFoundMessage(source));
-      status = kMoveFailed;
+      *status = kMoveFailed;
       continue;
     }
     for (const DosDirEntry& entry : found)
       items.push_back({WithBackslash(folder.dos_path) + entry.dos_name,
                        HostChild(folder.host_path, entry.host_name), entry});
   }
-  if (items.empty()) return session.SetErrorlevel(kMoveFailed);
+  return items;
+}
 
-  bool into_folder = IsFolder(dest);
-  if (!into_folder && EndsWithSeparator(dest)) {
-    session.Message(std::string(kPathNotFoundText) + " - " + dest);
-    return session.SetErrorlevel(kMoveFailed);
-  }
-  if (!into_folder && items.size() > 1) {
-    session.Message(kMoveManyOntoOne);
-    return session.SetErrorlevel(kMoveFailed);
-  }
-  ResolvedPath to;
-  if (ResolveDosPath(dest, &to) != DosError::kNone) {
-    session.Message(std::string(kPathNotFoundText) + " - " + dest);
-    return session.SetErrorlevel(kMoveFailed);
-  }
+// Moves each item into the folder `to` (or onto the file `to`), asking
+// before a file is replaced when `ask`; each shown with how it went. The
+// status: `status`, or kMoveFailed when one failed.
+int MoveEach(BatchSession& session, const std::vector<MoveItem>& items, bool into_folder,
+             const ResolvedPath& to, bool ask, int status) {
   bool replace_all = false;
-  for (const Item& item : items) {
+  for (const MoveItem& item : items) {
     bool folder = (item.entry.attr & kAttrDirectory) != 0;
     std::string target =
         into_folder ? TargetIn(to.dos_path, to.host_path, item.entry) : to.host_path;
@@ -560,7 +561,49 @@ void RunMove(BatchSession& session, const CommandWord& command) {
                              : error == DosError::kDiskFull       ? " [Insufficient disk space]"
                                                                   : " [Unable to move]"));
   }
-  session.SetErrorlevel(status);
+  return status;
+}
+
+}  // namespace
+
+void RunMove(BatchSession& session, const CommandWord& command) {
+  ToolArguments args = SplitToolArguments(command.tail, IsBlank);
+  for (const std::string& s : args.switches) {
+    if (s != "/Y" && s != "/-Y") {
+      session.Message("Invalid switch - " + s);
+      return session.SetErrorlevel(kMoveFailed);
+    }
+  }
+  if (args.words.size() < 2) {
+    session.Message(kRequiredParameterMissing);
+    return session.SetErrorlevel(kMoveFailed);
+  }
+  // MOVE a,b,c dest: the sources before the last word, parted by commas.
+  std::string dest = args.words.back();
+  std::vector<std::string> sources;
+  for (size_t i = 0; i + 1 < args.words.size(); ++i)
+    for (std::string& part : SplitWords(args.words[i], IsComma)) sources.push_back(std::move(part));
+  const bool ask = AsksBeforeReplacing(session, args);
+
+  int status = kMoveDone;
+  std::vector<MoveItem> items = FindMoveItems(session, sources, &status);
+  if (items.empty()) return session.SetErrorlevel(kMoveFailed);
+
+  bool into_folder = IsFolder(dest);
+  if (!into_folder && EndsWithSeparator(dest)) {
+    session.Message(std::string(kPathNotFoundText) + " - " + dest);
+    return session.SetErrorlevel(kMoveFailed);
+  }
+  if (!into_folder && items.size() > 1) {
+    session.Message(kMoveManyOntoOne);
+    return session.SetErrorlevel(kMoveFailed);
+  }
+  ResolvedPath to;
+  if (ResolveDosPath(dest, &to) != DosError::kNone) {
+    session.Message(std::string(kPathNotFoundText) + " - " + dest);
+    return session.SetErrorlevel(kMoveFailed);
+  }
+  session.SetErrorlevel(MoveEach(session, items, into_folder, to, ask, status));
 }
 
 namespace {

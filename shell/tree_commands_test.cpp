@@ -35,12 +35,7 @@ TEST_P(TreeCommands, Run) {
   const TreeCase& c = GetParam();
   TempDrive drive;
   ASSERT_EQ(drive.init(), DosError::kNone);
-  for (const auto& [name, bytes] : c.files) {
-    if (name.back() == '/')
-      std::filesystem::create_directories(drive.path() / name);
-    else
-      drive.Write(name, bytes);
-  }
+  drive.WriteTree(c.files);
   for (const std::string& name : c.read_only) ::chmod(drive.Host(name).c_str(), 0555);
   FakeHost host;
   host.keys = c.keys;
