@@ -5,7 +5,8 @@
 //     normaliser's rewrite, the indexing pass and the trailer), the raw file
 //     put back between runs;
 //   - PlainCopy: a buffered stdio copy of the same raw file into the same
-//     folder, the yardstick for IndexBuild;
+//     folder, flushed to the disk as the build's file is, the yardstick for
+//     IndexBuild;
 //   - PlainNormaliser: the plain native single-pass normaliser
 //     (bench/plain_normaliser.h) on the same raw file into the same folder,
 //     the other yardstick; its output is checked once against the menu's
@@ -208,7 +209,7 @@ fs::path StartYardstickRun(const fs::path& target, std::string* error) {
 }
 
 // The yardstick: read the raw file in 64 KiB pieces, write each to a new file
-// in the same folder through stdio's buffering.
+// in the same folder through stdio's buffering, then flush it to the disk.
 void BM_PlainCopy(benchmark::State& state) {
   if (!EnsureFixture(&g_bench.big)) {
     state.SkipWithError(g_bench.big.error.c_str());
@@ -234,6 +235,9 @@ void BM_PlainCopy(benchmark::State& state) {
       ok = std::fwrite(buffer.data(), 1, got, out) == got;
       bytes += static_cast<int64_t>(got);
     }
+    // On the disk before it ends, as the build's new file is before it
+    // takes the old one's place.
+    if (ok) ok = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
     if (in != nullptr && std::fclose(in) != 0) ok = false;
     if (out != nullptr && std::fclose(out) != 0) ok = false;
     if (!ok) {

@@ -47,7 +47,7 @@ class KeyLoopTest : public MenuFixture {
   // documentation, and every screen cell smudged in 7 on 0; the colours are
   // then 0 on 7, as a highlight move leaves them between passes.
   void Prepare(int16_t last_row, int16_t page_lines) {
-    ResetMenuState();
+    ResetForTest();
     backend_ = MemoryBackend();
     SetConsoleBackend(&backend_);
     for (int r = 0; r <= last_row; ++r)

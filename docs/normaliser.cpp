@@ -3,7 +3,7 @@
 //
 // The new text, and on the build road its trailer, is written whole to a
 // scratch file of the menu's own beside the documentation file (a hidden
-// name created exclusively, host/scratch_file.h, so no user's file is ever
+// name created exclusively, host/replace_file.h, so no user's file is ever
 // taken for it and two menus never share one). Only then does the previous
 // file get a second name that becomes the backup, and the scratch file take
 // the documentation file's place, each by one rename: at every moment the
@@ -26,8 +26,8 @@
 #include "host/dos_error.h"
 #include "host/dos_files.h"
 #include "host/dos_paths.h"
+#include "host/host_files.h"
 #include "host/replace_file.h"
-#include "host/scratch_file.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr char kTab = '\t';
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr size_t kBlock = 16;
-// The kind of the scratch files of a rewrite (host/scratch_file.h).
+// The kind of the scratch files of a rewrite (host/replace_file.h).
 constexpr std::string_view kScratchKind = "doc";
 
 // Codes 1 to 31 but tab become blanks; everything else stays.
@@ -213,7 +213,7 @@ DosError FindHostFiles(const Text& doc_path, const Text& backup_path, HostFiles*
   if (!doc.exists) return DosError::kFileNotFound;
   // A documentation file that is a link is rewritten where it leads, and
   // stays a link.
-  if (DosError error = RealHostPath(doc.host_path, &files->doc); error != DosError::kNone)
+  if (DosError error = FileToReplace(doc.host_path, &files->doc); error != DosError::kNone)
     return error;
   ResolvedPath backup;
   if (DosError error = ResolveDosPath(backup_path, &backup); error != DosError::kNone)
@@ -303,15 +303,17 @@ BuildResult NormaliseAndIndex(IndexBuilder* index) {
     if (read == DosError::kInputPastEnd) break;
     if (read != DosError::kNone) return Abandon(read, doc_path, &new_file);
     // An editor's UTF-8 byte order mark before the first line is no text:
-    // left in place, it would hide a marker on that line.
+    // left in place, it would hide a marker on that line. The first line is
+    // the first one written: one after an old trailer's lines that go would
+    // begin the new file, and its mark would go at the next build instead.
     if (first && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
-    first = false;
     // An old trailer goes: its names line and the offsets line after it.
     // What follows a trailer is the user's text (added to an indexed file
     // with `cat >>` or at an editor's end of file) and stays.
     const bool offsets_line = after_names_line && line.starts_with(kOffsetsLinePrefix);
     after_names_line = line.starts_with(kTrailerStart);
     if (after_names_line || offsets_line) continue;
+    first = false;
     ++processed;
     // The line as written is `tabs` tabs and then `line`: a line that only
     // gains tabs is not copied to put them in front.

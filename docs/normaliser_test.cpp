@@ -8,9 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
-#include <functional>
 
 #include "docs/doc_format.h"
 #include "docs/index.h"
@@ -80,56 +78,6 @@ TEST(NormaliseLineTest, AViewIsCleanedAsACopyIs) {
   }
 }
 
-TEST(ProgressRowTest, FormatsAsWriteFormattedDoes) {
-  ProgressRow row;
-  for (auto v : std::vector<std::array<int32_t, 3>>{{0, 0, 0},
-                                                    {120, 12, 3},
-                                                    {32767, 32768, 5},
-                                                    {999999, 99999, 99999},
-                                                    {1000000, 100000, 123456},
-                                                    {2147483647, 2147483647, 0}})
-    EXPECT_EQ(row.Format(v[0], v[1], v[2]), FormatNumbers(kProgressFormat, {v[0], v[1], v[2]}));
-}
-
-TEST(ProgressRowTest, LeavesTheScreenAsWriteFormattedDoes) {
-  // Row 3 starts with the end of a wrapped message on it.
-  auto start = [] {
-    TheConsole().Clear();
-    MoveCursor(3, 1);
-    WriteText(std::string(70, 'w'));
-  };
-  using Counts = std::array<int32_t, 3>;
-  struct Case {
-    const char* name;
-    int32_t lines;
-    std::function<Counts(int32_t)> counts;  // the counts after line n
-  } cases[] = {
-      {"counts one up, now and then", 123456,
-       [](int32_t n) { return Counts{n, n / 2, n / 20000}; }},
-      {"a count outgrows its field", 100123, [](int32_t n) { return Counts{n, n, 0}; }},
-      {"counts that jump", 30000, [](int32_t n) { return Counts{n * 7, n % 1000, n * 3 / 2}; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    start();
-    ProgressRow row;
-    for (int32_t n = 1; n <= c.lines; ++n) {
-      Counts v = c.counts(n);
-      row.Show(v[0], v[1], v[2]);
-    }
-    const std::string shown = TheConsole().Dump();
-    const int shown_row = TheConsole().row(), shown_col = TheConsole().col();
-
-    start();
-    Counts last = c.counts(c.lines);
-    MoveCursor(3, 1);
-    WriteFormatted(kProgressFormat, {last[0], last[1], last[2]}, true);
-    EXPECT_EQ(shown, TheConsole().Dump());
-    EXPECT_EQ(shown_row, TheConsole().row());
-    EXPECT_EQ(shown_col, TheConsole().col());
-  }
-}
-
 class NormaliserTest : public DocTest {};
 
 TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
@@ -150,6 +98,8 @@ TEST_F(NormaliserTest, RewritesTheFileAndCountsTheLines) {
       {"Ctrl-Z ends it", "kept\r\nalso\x1Alost\r\n", "kept\r\nalso\r\n", 2, 0, 0},
       {"NUL dropped", std::string("a\0b\r\n", 5), "ab\r\n", 1, 0, 0},
       {"byte order mark", "\xEF\xBB\xBF@@@A\r\n\xEF\xBB\xBFx\r\n", "@@@A\r\n\xEF\xBB\xBFx\r\n", 2, 0, 0},
+      {"byte order mark on the first line kept", "@@@\\PGMS\r\n\xEF\xBB\xBF@@@A\r\n", "@@@A\r\n", 1,
+       0, 0},
       {"old trailer and lines after it", "text\r\n" + trailer + "@@@ADDED\r\nadded\r\n",
        "text\r\n@@@ADDED\r\nadded\r\n", 3, 0, 0},
       {"two old trailers", trailer + "a\r\n" + trailer + "b\n", "a\r\nb\r\n", 2, 0, 0},

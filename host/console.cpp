@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "host/pc_keys.h"
+
 namespace {
 
 constexpr uint8_t kBellChar = 7;
@@ -244,7 +246,8 @@ ConsoleInput PollInput() {
 int16_t KeyCodeOf(std::string_view key) {
   if (key.empty()) return 0;
   if (key.size() == 1) return static_cast<int16_t>(static_cast<uint8_t>(key[0]));
-  return static_cast<int16_t>(-static_cast<int>(static_cast<uint8_t>(key[1])));
+  // The menu acts on a key alike with Shift, Ctrl or Alt held.
+  return static_cast<int16_t>(-static_cast<int>(UnmodifiedScan(static_cast<uint8_t>(key[1]))));
 }
 
 int16_t WaitKey() {

@@ -71,6 +71,12 @@ class ConsoleModel {
     ++generation_;
   }
 
+  /// One cell as given, character and attribute (off the screen: nothing).
+  void SetCell(int row, int col, ConsoleCell cell) {
+    if (row < 1 || row > kRows || col < 1 || col > kCols || cells_[row - 1][col - 1] == cell) return;
+    cells_[row - 1][col - 1] = cell;
+    ++generation_;
+  }
   const ConsoleCell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
   /// The 80 bytes of a row.
   std::string RowText(int row) const;

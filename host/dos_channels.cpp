@@ -35,6 +35,7 @@
 
 #include "host/dos_files.h"
 #include "host/dos_paths.h"
+#include "host/host_files.h"
 
 namespace {
 
@@ -585,16 +586,9 @@ DosError ReadBytesAt(int channel, int64_t offset, size_t size, std::string* byte
   Channel* ch = OpenChannel(channel);
   if (ch == nullptr || !Readable(ch->mode)) return DosError::kBadFileNumber;
   bytes->assign(size, '\0');
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::pread(ch->fd, bytes->data() + got, size - got,
-                        static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return LastError();
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes->resize(got);
+  ssize_t got = ReadHostAt(ch->fd, bytes->data(), size, static_cast<off_t>(offset));
+  if (got < 0) return LastError();
+  bytes->resize(static_cast<size_t>(got));
   return DosError::kNone;
 }
 

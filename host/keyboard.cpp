@@ -17,6 +17,8 @@
 // 65 the wheel; 4, 8 and 16 add Shift, Alt and Ctrl, 32 a move.
 #include "host/keyboard.h"
 
+#include "host/pc_keys.h"
+
 #include <string_view>
 #include <utility>
 
@@ -110,22 +112,32 @@ std::string TildeKey(int n) {
   }
   if (n >= 11 && n <= 15) return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + (n - 11)));
   if (n >= 17 && n <= 21) return ExtendedKeyText(static_cast<uint8_t>(kScanF1 + 5 + (n - 17)));
+  if (n == 23) return ExtendedKeyText(kScanF11);
+  if (n == 24) return ExtendedKeyText(kScanF12);
   return {};
 }
 
-// A complete CSI sequence: `params` between "Esc [" and `final_byte`. Only
-// the first parameter counts; a second one is a modifier (Shift, Ctrl, Alt).
+// A complete CSI sequence: `params` between "Esc [" and `final_byte`. The
+// first parameter names the key; a second one is a modifier (Shift, Ctrl,
+// Alt), which gives the key the PC's code for it with those held.
 std::string CsiKey(std::string_view params, char final_byte) {
   // Private parameter strings ("?", "<" ...) are reports and mouse events.
   if (!params.empty() && params[0] >= '<' && params[0] <= '?') return {};
-  if (final_byte != '~') return CommonFinal(final_byte);
-  int n = 0;
+  int numbers[2] = {0, 0};
+  size_t count = 0;
   for (char c : params) {
+    if (c == ';') {
+      if (++count == 2) break;
+      continue;
+    }
     if (c < '0' || c > '9') break;
-    n = n * 10 + (c - '0');
-    if (n > 999) return {};
+    numbers[count] = numbers[count] * 10 + (c - '0');
+    if (numbers[count] > 999) return {};
   }
-  return TildeKey(n);
+  std::string key = final_byte == '~' ? TildeKey(numbers[0]) : CommonFinal(final_byte);
+  if (key.size() == 2 && count >= 1)
+    key[1] = static_cast<char>(ModifiedScan(static_cast<uint8_t>(key[1]), numbers[1]));
+  return key;
 }
 
 // A complete SS3 sequence. Besides the common keys, a keypad in application
@@ -166,8 +178,10 @@ void KeyDecoder::Add(uint8_t byte, int64_t now_ms) {
       pending_.clear();
     } else if (pending_.size() == 1 && byte != '[' && byte != 'O') {
       // Esc and another key within the wait: what a terminal sends for Alt
-      // and that key, which the PC keys here do not have.
+      // and that key, given as the PC gives it (nothing when it has none).
       pending_.clear();
+      std::string alt = AltKeyText(byte);
+      if (!alt.empty()) Key(std::move(alt));
       return;
     } else if (byte < 0x20 || byte > 0x7E) {
       // No escape sequence holds this byte: the broken sequence is dropped

@@ -87,16 +87,18 @@ struct DecodeCase {
 // Bytes that all arrive at once. Complete sequences are keys at once; only a
 // trailing Esc waits.
 const DecodeCase kCases[] = {
-    // Cursor keys in both forms, and with modifiers, which are ignored.
+    // Cursor keys in both forms, and with modifiers: the PC's code for the
+    // key held so (Ctrl-Up 141, Alt-PgUp 153, Ctrl-Left 115; Shift-Left is Left).
     {"\x1b[A\x1b[B\x1b[C\x1b[D", "{Up}{Down}{Right}{Left}", ""},
     {"\x1bOA\x1bOB\x1bOC\x1bOD", "{Up}{Down}{Right}{Left}", ""},
-    {"\x1b[1;5A\x1b[1;2D\x1b[5;3~", "{Up}{Left}{PgUp}", ""},
+    {"\x1b[1;5A\x1b[1;2D\x1b[5;3~\x1b[1;5D", "{scan 141}{Left}{scan 153}{scan 115}", ""},
     // Home and End in every form terminals use.
     {"\x1b[H\x1b[F\x1bOH\x1bOF", "{Home}{End}{Home}{End}", ""},
     {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "{Home}{End}{Home}{End}", ""},
     {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "{Ins}{Del}{PgUp}{PgDn}", ""},
     // Function keys: SS3 and CSI forms, and the Linux console's.
-    {"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[1;2P", "{F1}{F2}{F3}{F4}{F1}", ""},
+    {"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[1;2P", "{F1}{F2}{F3}{F4}{scan 84}", ""},
+    {"\x1b[15;5~\x1b[24;3~\x1b[21;2~", "{scan 98}{scan 140}{scan 93}", ""},
     {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~", "{F1}{F5}{F6}{F10}", ""},
     {"\x1b[[A\x1b[[E", "{F1}{F5}", ""},
     // Ordinary keys: Enter from CR or LF, Backspace from DEL or BS.
@@ -107,10 +109,13 @@ const DecodeCase kCases[] = {
     // UTF-8 characters are no PC key: their bytes are dropped.
     {"a\303\251b\342\202\254", "ab", ""},
     // Sequences that name no key are swallowed whole.
-    {"\x1b[23~x\x1b[200~y", "xy", ""},
+    {"\x1b[200~x\x1b[22~y", "xy", ""},
     {"\x1b[?1;2c\x1b[Z\x1b[I", "", ""},
     {"\x1b[99999999~z", "z", ""},
-    {"\x1bx\x1b\177q", "q", ""},
+    // F11 and F12; Alt and a key as the PC gives it (Alt and a key it has
+    // no code for is dropped).
+    {"\x1b[23~\x1b[24~", "{scan 133}{scan 134}", ""},
+    {"\x1bx\x1b" "1\x1b" "0\x1b=\x1b\177\x1b;q", "{scan 45}{scan 120}{scan 129}{scan 131}q", ""},
     // A sequence broken by a control byte is dropped; the byte counts.
     {"\x1b[1\r", "<13>", ""},
     // Two Escs: the first stood alone.

@@ -1,4 +1,5 @@
-// Scratch files, their removal on every way out, and the rewrite of a file.
+// Scratch files, their removal on every way out, and the rewrite of a file,
+// alone or with the old file kept as its backup.
 #include "host/replace_file.h"
 
 #include <dirent.h>
@@ -13,6 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+
+#include "host/dos_files.h"
+#include "host/dos_paths.h"
+#include "host/host_files.h"
 
 namespace {
 
@@ -101,27 +107,33 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-DosError WriteAt(int fd, std::string_view bytes, off_t offset) {
+// Writes `bytes` whole: at `*offset` (moved on) when given, else at the
+// file's own position. A write that makes no progress is kDiskFull.
+DosError WriteAll(int fd, std::string_view bytes, off_t* offset = nullptr) {
   while (!bytes.empty()) {
-    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    ssize_t n = offset == nullptr ? ::write(fd, bytes.data(), bytes.size())
+                                  : ::pwrite(fd, bytes.data(), bytes.size(), *offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno);
     if (n == 0) return DosError::kDiskFull;
     bytes.remove_prefix(static_cast<size_t>(n));
-    offset += n;
+    if (offset != nullptr) *offset += n;
   }
   return DosError::kNone;
+}
+
+DosError WriteAt(int fd, std::string_view bytes, off_t offset) {
+  return WriteAll(fd, bytes, &offset);
 }
 
 DosError ReadAll(int fd, std::string* bytes) {
   bytes->clear();
   char buffer[64 * 1024];
   for (off_t at = 0;;) {
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadHostAt(fd, buffer, sizeof buffer, at);
     if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return DosError::kNone;
     bytes->append(buffer, static_cast<size_t>(n));
+    if (n < static_cast<ssize_t>(sizeof buffer)) return DosError::kNone;
     at += n;
   }
 }
@@ -165,10 +177,51 @@ void SweepNowAndThen(const std::string& folder) {
   RemoveStaleScratchFiles(folder);
 }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+constexpr size_t kCopyChunk = 256 * 1024;
+
+// Copies the file `from` to the new file `to` (which must not exist), with
+// its mode, flushed to the disk; on any failure `to` is removed.
+DosError CopyFile(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return DosErrorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    DosError error = DosErrorFromErrno(errno);
+    ::close(in);
+    return error;
+  }
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   st.st_mode & 07777);
+  if (out < 0) {
+    DosError error = DosErrorFromErrno(errno);
+    ::close(in);
+    return error;
+  }
+  auto buffer = std::make_unique<char[]>(kCopyChunk);
+  DosError error = DosError::kNone;
+  for (off_t offset = 0;;) {
+    ssize_t n = ReadHostAt(in, buffer.get(), kCopyChunk, offset);
+    if (n < 0) error = DosErrorFromErrno(errno);
+    if (n <= 0) break;
+    error = WriteAll(out, std::string_view(buffer.get(), static_cast<size_t>(n)));
+    if (error != DosError::kNone) break;
+    offset += n;
+  }
+  if (error == DosError::kNone && ::fsync(out) != 0) error = DosErrorFromErrno(errno);
+  if (::close(out) != 0 && error == DosError::kNone) error = DosErrorFromErrno(errno);
+  ::close(in);
+  if (error != DosError::kNone) ::unlink(to.c_str());
+  return error;
+}
+
+// Makes `to` (which must not exist) a second name of the file `from`, or,
+// where the host refuses a link (another file system, or one without
+// links), a copy of it with its mode.
+DosError LinkOrCopy(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return DosError::kNone;
+  if (errno != EXDEV && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+    return DosErrorFromErrno(errno);
+  return CopyFile(from, to);
 }
 
 }  // namespace
@@ -267,16 +320,7 @@ DosError ScratchFile::TakeModeOf(const struct stat& old) {
   return DosError::kNone;
 }
 
-DosError ScratchFile::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return DosError::kDiskFull;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return DosError::kNone;
-}
+DosError ScratchFile::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
 DosError ScratchFile::PutInPlace(const std::string& target) {
   if (path_.empty()) return DosError::kBadFileNumber;
@@ -314,29 +358,19 @@ DosError ReplaceFile(const std::string& target, std::string_view bytes, std::str
 
   // A link is written where it leads, and stays a link; the file keeps its
   // host name because the rename goes to that very name.
-  std::string file = target;
+  std::string file;
+  if (DosError error = FileToReplace(target, &file); error != DosError::kNone) return error;
   struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed) {
-    char* real = ::realpath(target.c_str(), nullptr);
-    if (real == nullptr) return DosErrorFromErrno(errno);
-    file = real;
-    std::free(real);
-    if (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0) {
-      refused->host_path = file;
-      return DosError::kPermissionDenied;
-    }
+  const bool existed = ::stat(file.c_str(), &old) == 0;
+  const std::string folder = HostFolderOf(file);
+  if (DosError error = CheckChange(file, FileChange::kWriteInPlace); error != DosError::kNone) {
+    refused->host_path = existed ? file : folder;
+    return error;
   }
-  const std::string folder = FolderOf(file);
   struct stat folder_info {};
   if (::stat(folder.c_str(), &folder_info) != 0 || !S_ISDIR(folder_info.st_mode))
     return DosError::kPathNotFound;
-  // The owner-write bit decides, for root too, as it does for every DOS file.
-  const bool folder_writable = (folder_info.st_mode & S_IWUSR) != 0;
-  if (!existed && !folder_writable) {
-    refused->host_path = folder;
-    return DosError::kPermissionDenied;
-  }
+  const bool folder_writable = !IsReadOnly(folder_info);
   if (existed && (old.st_nlink > 1 || !folder_writable)) {
     DosError error = WriteInPlace(file, bytes);
     if (error != DosError::kNone) refused->host_path = file;
@@ -361,4 +395,53 @@ DosError ReplaceFile(const std::string& target, std::string_view bytes, std::str
   if (error == DosError::kNone) error = beside.PutInPlace(file);
   if (error != DosError::kNone) refused->host_path = file;
   return error;
+}
+
+DosError FileToReplace(const std::string& host_path, std::string* file) {
+  struct stat st {};
+  if (::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      ::stat(host_path.c_str(), &st) == 0)
+    return RealHostPath(host_path, file);
+  *file = host_path;
+  return DosError::kNone;
+}
+
+Replacement ReplaceKeepingBackup(ScratchFile* scratch, const std::string& target,
+                                 const std::string& backup, std::string_view kind,
+                                 const std::function<bool(const std::string& old)>& keep_backup) {
+  auto fail = [scratch](DosError error, bool at_backup) {
+    scratch->Remove();
+    return Replacement{error, at_backup, false};
+  };
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0) return fail(DosErrorFromErrno(errno), false);
+  if (DosError error = scratch->TakeModeOf(old); error != DosError::kNone)
+    return fail(error, false);
+  struct stat there {};
+  if (::stat(backup.c_str(), &there) == 0 && IsReadOnly(there))
+    return fail(DosError::kFileAlreadyExists, true);
+
+  // A second name of the old file, beside the backup, under a scratch name
+  // (a signal removes it): its content decides, since another process may
+  // have put a new file in place meanwhile.
+  ScratchFile second;
+  if (DosError error = second.Create(HostFolderOf(backup), kind); error != DosError::kNone)
+    return fail(error, true);
+  ::unlink(second.path().c_str());
+  if (DosError error = LinkOrCopy(target, second.path()); error != DosError::kNone)
+    return fail(error, true);
+  // Whether a backup is there now, not at the start: another process may
+  // have made one, and put its new file in place.
+  Replacement done;
+  if (::stat(backup.c_str(), &there) != 0 || !keep_backup(second.path())) {
+    if (::rename(second.path().c_str(), backup.c_str()) != 0)
+      return fail(DosErrorFromErrno(errno), true);
+    done.backup_made = true;
+  }
+  // Gone after the rename; still there when the backup was already a name
+  // of this very file (the rename then does nothing) or when it is kept.
+  second.Remove();
+  if (DosError error = scratch->PutInPlace(target); error != DosError::kNone)
+    return fail(error, false);
+  return done;
 }

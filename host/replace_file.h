@@ -1,5 +1,7 @@
 // Scratch files of the program's own, and the one way a file is rewritten:
-// the new bytes written beside it and renamed over it.
+// the new bytes written beside it and renamed over it (ReplaceFile for bytes
+// in hand, ScratchFile::PutInPlace for bytes streamed, ReplaceKeepingBackup
+// where the old file becomes a backup).
 //
 // A scratch file is named ".qx-KIND-PID-N" in the folder it is made in
 // (KIND a few lower-case letters saying what it is for, PID this process,
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +93,10 @@ class ScratchFile {
   std::string path_;
 };
 
+/// The host file that a replacement of `host_path` writes: where a link
+/// leads (the link stays a link), else `host_path` itself, missing or not.
+[[nodiscard]] DosError FileToReplace(const std::string& host_path, std::string* file);
+
 /// Where ReplaceFile failed, for a message that names what refused: the
 /// folder when it took no file beside (or no new file), else the file.
 struct ReplaceRefusal {
@@ -117,5 +124,27 @@ struct ReplaceRefusal {
 /// that refused.
 [[nodiscard]] DosError ReplaceFile(const std::string& target, std::string_view bytes,
                                    std::string_view kind, ReplaceRefusal* refused = nullptr);
+
+/// How ReplaceKeepingBackup ended.
+struct Replacement {
+  DosError error = DosError::kNone;
+  bool at_backup = false;    // the failure concerns the backup, not the target
+  bool backup_made = false;  // the previous target is now the backup
+};
+
+/// Puts the whole scratch file in the place of `target` (a file, no link:
+/// FileToReplace), by one rename (ScratchFile::PutInPlace), so that `target`
+/// names a whole file at every moment, the old or the new. The file that was
+/// there becomes `backup` first, by a second name of it made beside the
+/// backup (a hard link, or where the host refuses one, a copy with its mode)
+/// and renamed there, unless a backup is there by then and `keep_backup`
+/// says of that second name (the very file that would become the backup)
+/// that it holds nothing worth keeping over it. The new file takes the old
+/// one's mode, and its owner where the host lets us. A read-only backup is
+/// not replaced: kFileAlreadyExists, as DOS gives. On any failure the
+/// scratch file is removed and `target` and `backup` are as they were.
+Replacement ReplaceKeepingBackup(ScratchFile* scratch, const std::string& target,
+                                 const std::string& backup, std::string_view kind,
+                                 const std::function<bool(const std::string& old)>& keep_backup);
 
 #endif  // QX_HOST_REPLACE_FILE_H

@@ -417,6 +417,25 @@ ConsoleInput ReadTtyInput(bool wait) {
   }
 }
 
+ConsoleInput TakeTtyInput() {
+  ConsoleInput input;
+  for (;;) {
+    HandleFlags();
+    g_tty.keys.Timeout(NowMs());
+    if (g_tty.keys.Next(&input)) {
+      if (!TerminalKey(input)) return input;
+      continue;
+    }
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) return {};
+    if (fds[1].revents & POLLIN) DrainWakePipe();
+    if (fds[0].revents & POLLIN)
+      ReadInput();
+    else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+      EndForHangUp();
+  }
+}
+
 int ReadOneKey() { return ReadOneKeyWithin(-1); }
 
 int ReadOneKeyWithin(int wait_ms) {

@@ -85,6 +85,11 @@ bool TtySize(int* rows, int* cols);
 /// signal, a hang-up or the end of the input ends the process by the signal.
 ConsoleInput ReadTtyInput(bool wait);
 
+/// Like ReadTtyInput(false), but never waits: the next key that is complete
+/// now, else nothing (for a caller that does its own waiting, as the live
+/// DOS screen does between looks at DOSBox).
+ConsoleInput TakeTtyInput();
+
 /// For a program that is not full screen (the interpreter's PAUSE): one key
 /// from standard input. On a terminal it is read in raw mode (no echo, no
 /// line editing, Ctrl-C a key), taken whole when it is an escape sequence or

@@ -13,7 +13,7 @@
 #include "host/console.h"
 #include "host/dos_paths.h"
 #include "host/qx_bat.h"
-#include "tests/support/temp_drive.h"
+#include "tests/support/launcher_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,25 +23,17 @@ const std::string kHome = "C:\\HOME\\";
 std::string QuietForm() { return QxBatQuietForm(kHome); }
 std::string LaunchForm(const std::string& line3) { return QxBatLaunchForm(kHome, line3); }
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public LauncherFixture {
  protected:
   void SetUp() override {
-    dir_.Write("HOME/.keep", "");
-    ASSERT_EQ(dir_.Restart(""), DosError::kNone);
-    ResetMenuState();
-    Menu.HomeDir = "C:\\HOME\\";
-    Menu.ProgramDir = "C:\\TOOLS\\";
-    Menu.Grid[0][0] = "LIST      ";
+    LauncherFixture::SetUp();
     Menu.Grid[0][1] = kFillerCell;
-    TheConsole() = ConsoleModel();
     SetConsoleBackend(&keys_);
   }
-  void TearDown() override { SetConsoleBackend(nullptr); }
 
   std::string Batch() const { return dir_.Read("HOME/QX.BAT"); }
-  bool BatchExists() const { return std::filesystem::exists(dir_.path() / "HOME/QX.BAT"); }
+  bool BatchExists() const { return std::filesystem::exists(BatchPath()); }
 
-  TempDrive dir_;
   MemoryBackend keys_;
 };
 

@@ -4,14 +4,21 @@
 #include "host/dos_names.h"
 #include "shell/line_parser.h"
 
-ReadResult BatchFile::NextLine(const Environment& env, std::string* expanded) {
+void BatchFile::Tell(uint64_t touches) {
+  if (touches == touches_seen_) reader_->AssumeUntouched();
+  touches_seen_ = touches;
+}
+
+ReadResult BatchFile::NextLine(const Environment& env, uint64_t touches, std::string* expanded) {
+  Tell(touches);
   std::string raw;
   ReadResult read = reader_->ReadNext(&raw);
   if (read == ReadResult::kLine) *expanded = ExpandLine(raw, args_, env);
   return read;
 }
 
-BatchFile::Jump BatchFile::Goto(std::string_view label) {
+BatchFile::Jump BatchFile::Goto(std::string_view label, uint64_t touches) {
+  Tell(touches);
   switch (reader_->GotoLabel(label)) {
     case ReadResult::kLine:
       return Jump::kFound;

@@ -4,6 +4,7 @@
 #ifndef QX_SHELL_BATCH_FILE_H
 #define QX_SHELL_BATCH_FILE_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +23,12 @@ class BatchFile {
         caller_echo_(caller_echo),
         literal_(literal) {}
 
-  /// The next line with its references replaced (ExpandLine).
-  ReadResult NextLine(const Environment& env, std::string* expanded);
+  /// The next line with its references replaced (ExpandLine). `touches`
+  /// counts what the batch has done so far that may have changed a file (a
+  /// program run, a file written, a wait): while it is what it was at this
+  /// file's last read or GOTO, the reader is told nothing touched its file
+  /// (LineReader::AssumeUntouched).
+  ReadResult NextLine(const Environment& env, uint64_t touches, std::string* expanded);
 
   /// What GOTO found.
   enum class Jump {
@@ -32,8 +37,8 @@ class BatchFile {
     kMissing,   // the file cannot be read any more
   };
   /// Looks for the first line ":label" (case-blind, up to a blank) from the
-  /// top of the file as it is now.
-  Jump Goto(std::string_view label);
+  /// top of the file as it is now (`touches` as for NextLine).
+  Jump Goto(std::string_view label, uint64_t touches);
 
   /// %0 to %9 move down one; an argument past %9 comes into view.
   void Shift();
@@ -46,10 +51,13 @@ class BatchFile {
   bool literal() const { return literal_; }
 
  private:
+  void Tell(uint64_t touches);
+
   std::unique_ptr<LineReader> reader_;
   std::vector<std::string> args_;
   bool caller_echo_;  // restored when a CALLed batch returns
   bool literal_;
+  uint64_t touches_seen_ = 0;  // `touches` at the reader's last call
 };
 
 #endif  // QX_SHELL_BATCH_FILE_H

@@ -39,9 +39,9 @@ int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-int64_t NowNs() {
+int64_t NowNs(clockid_t clock = CLOCK_REALTIME) {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(clock, &now);
   return Nanoseconds(now);
 }
 
@@ -93,6 +93,9 @@ BatchFileReader::Identity IdentityOf(const struct stat& st) {
 }  // namespace
 
 bool BatchFileReader::Refresh() {
+  // Taken before the look, so that a change made while it is under way is
+  // still within the time its result is trusted for.
+  looked_ns_ = NowNs(CLOCK_MONOTONIC);
   struct stat now {};
   if (::stat(host_path_.c_str(), &now) != 0) {
     Forget();
@@ -179,21 +182,28 @@ ReadResult BatchFileReader::ParseLine(int64_t* position, std::string* line) {
   return any ? ReadResult::kLine : ReadResult::kEnd;
 }
 
+bool BatchFileReader::StillHolds() {
+  // Nothing the batch did can have changed the file, so only another
+  // process can have, and its change has no order against the batch's lines
+  // but the clock's: had this process been held up for that moment, as any
+  // process may be, those lines would have been read before the change on
+  // DOS too. A program the batch ran, or a file it wrote, comes with no such
+  // word from the interpreter and is seen at once.
+  bool told = untouched_;
+  untouched_ = false;
+  return told && fd_ >= 0 && trusted_ && NowNs(CLOCK_MONOTONIC) - looked_ns_ < recheck_ns_;
+}
+
 ReadResult BatchFileReader::ReadNext(std::string* line) {
   line->clear();
-  // Right after a GOTO, which looked at the file, nothing can have run that
-  // changed it.
-  bool just_checked = after_goto_ && trusted_;
-  after_goto_ = false;
-  if (!just_checked && !Refresh()) return ReadResult::kMissing;
+  if (!StillHolds() && !Refresh()) return ReadResult::kMissing;
   ReadResult read = ParseLine(&offset_, line);
   if (transient_) Forget();
   return read;
 }
 
 ReadResult BatchFileReader::GotoLabel(std::string_view label) {
-  after_goto_ = false;
-  if (!Refresh()) return ReadResult::kMissing;
+  if (!StillHolds() && !Refresh()) return ReadResult::kMissing;
   std::string wanted = UpperDos(label);
   if (!labels_built_) {
     // One pass from the top, up to the end or a Ctrl-Z, in large reads (no
@@ -222,6 +232,5 @@ ReadResult BatchFileReader::GotoLabel(std::string_view label) {
   bool there = found != labels_.end();
   if (there) offset_ = found->second;
   if (transient_) Forget();
-  after_goto_ = there;
   return there ? ReadResult::kLine : ReadResult::kEnd;
 }

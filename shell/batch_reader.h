@@ -36,6 +36,13 @@ class LineReader {
   /// kLine when one does, kEnd when none does before the end, kMissing when
   /// the file has gone.
   virtual ReadResult GotoLabel(std::string_view label);
+  /// The interpreter's word that nothing it did since the last ReadNext or
+  /// GotoLabel can have changed a file or let another process change one in
+  /// answer: no program ran, no batch file started, nothing was opened for
+  /// writing, no key or other wait. It holds for the next call only, which
+  /// may then use what was read of the file without looking at it again
+  /// (how far a reader trusts it is the reader's own rule).
+  virtual void AssumeUntouched() {}
 };
 
 /// The label a batch line holds: after a leading ':' (blanks before it
@@ -55,7 +62,14 @@ std::optional<std::string_view> BatchLabel(std::string_view line);
 /// write from the next, is read afresh for every line, as is any file on
 /// which the status differs; a file replaced under the same name is opened
 /// anew. GOTO looks its label up in an index of the file's labels, built by
-/// one pass and kept while the file is unchanged. Only the first 16 readers
+/// one pass and kept while the file is unchanged.
+///
+/// That look at the path is left out when the interpreter says nothing it
+/// did can have touched a file (AssumeUntouched), the file was settled at the
+/// last look, and that look was less than 1 ms ago. A file changed by any
+/// other process is so seen by every line read more than 1 ms after the
+/// change, and a change by a program the batch ran, or by a command that
+/// writes or waits, by the very next line. Only the first 16 readers
 /// alive at once keep their files open; one beyond (CALLs nested deeper)
 /// opens its file for each line.
 ///
@@ -72,6 +86,7 @@ class BatchFileReader : public LineReader {
   ReadResult ReadNext(std::string* line) override;
   void Rewind() override { offset_ = 0; }
   ReadResult GotoLabel(std::string_view label) override;
+  void AssumeUntouched() override { untouched_ = true; }
 
   /// The byte offset, counted from 0, at which the next line starts.
   int64_t offset() const { return offset_; }
@@ -81,6 +96,10 @@ class BatchFileReader : public LineReader {
   /// be used again while it is unchanged (3 s; public for its tests, which
   /// trust a file at once to reach that road).
   void set_settle_ns(int64_t ns) { settle_ns_ = ns; }
+  /// How long after a look at the path what was read may be used without
+  /// another, while the interpreter says nothing touched a file (1 ms;
+  /// public for its tests).
+  void set_recheck_ns(int64_t ns) { recheck_ns_ = ns; }
 
  /// What tells one state of a file from another.
   struct Identity {
@@ -96,6 +115,9 @@ class BatchFileReader : public LineReader {
   // Brings the open file and the window in line with the path: false when
   // the path names no file that can be read.
   bool Refresh();
+  // True when the window may be used without Refresh: told so since the
+  // last call, and the file settled at a look less than recheck_ns_ ago.
+  bool StillHolds();
   // The bytes of the file from `position` on, as far as the window holds
   // them, reading them in first when it does not; empty at the end.
   // `*failed` is set when the file cannot be read.
@@ -107,6 +129,9 @@ class BatchFileReader : public LineReader {
   std::string host_path_;
   int64_t offset_ = 0;
   int64_t settle_ns_ = 3'000'000'000;
+  int64_t recheck_ns_ = 1'000'000;
+  int64_t looked_ns_ = 0;  // the monotonic clock as the last look began
+  bool untouched_ = false;  // AssumeUntouched since the last call
   int fd_ = -1;
   bool transient_ = false;  // fd_ is closed after each line (too many open)
   Identity read_under_;  // the open file's status when its bytes were read
@@ -114,7 +139,6 @@ class BatchFileReader : public LineReader {
   std::string window_;
   int64_t window_start_ = -1;
   bool bulk_ = false;  // a GOTO's pass: large reads even of a changing file
-  bool after_goto_ = false;  // the last call was a GOTO that found its label
   // The labels (upper-cased) and the offset after each one's line, first
   // occurrences only, while labels_built_.
   std::unordered_map<std::string, int64_t> labels_;

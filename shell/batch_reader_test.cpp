@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -190,6 +191,47 @@ TEST(ShellBatchReader, ReadsOnInTheFileThatReplacedTheOldOne) {
     std::filesystem::rename(dir.path() / "QX.NEW", dir.path() / "QX.BAT");
     std::vector<int64_t> offsets;
     EXPECT_EQ(ReadAll(&reader, &offsets), (std::vector<std::string>{"2", "3", "4"})) << road.name;
+  }
+}
+
+// Told that the batch touched no file, the reader may leave out its look at
+// the path, but only on a settled file and only for a moment: a change by
+// another process is read at once without that word or on a file changed
+// lately, and within the recheck time (1 ms) otherwise.
+TEST(ShellBatchReader, AChangeByAnotherProcessIsSeenWithinTheRecheckTime) {
+  struct Case {
+    const char* name;
+    Road road;
+    bool untouched;  // the interpreter's word before every call
+    bool at_once;
+  } cases[] = {
+      {"WithoutTheWord", Road::kSettled, false, true},
+      {"OnAFileChangedLately", Road::kFresh, true, true},
+      {"OnASettledFile", Road::kSettled, true, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("QX.BAT", ":L\r\nOLD\r\n");
+    BatchFileReader reader(BatchPath(dir));
+    PutOn(c.road, &reader);
+    if (c.at_once) reader.set_recheck_ns(INT64_MAX);
+    // One turn of a loop: GOTO L, then the line after it.
+    auto turn = [&] {
+      std::string line;
+      if (c.untouched) reader.AssumeUntouched();
+      if (reader.GotoLabel("L") != ReadResult::kLine) return std::string("no label");
+      if (c.untouched) reader.AssumeUntouched();
+      reader.ReadNext(&line);
+      return line;
+    };
+    ASSERT_EQ(turn(), "OLD") << c.name;
+    WaitForTheClockToPass(dir, dir.path() / "QX.BAT");
+    dir.Write("QX.BAT", ":L\r\nNEW\r\n");
+    std::string line = turn();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !c.at_once && line != "NEW" && std::chrono::steady_clock::now() < until;)
+      line = turn();
+    EXPECT_EQ(line, "NEW") << c.name;
   }
 }
 

@@ -8,45 +8,49 @@
 namespace {
 
 constexpr Builtin kBuiltins[] = {
+    {.name = "ATTRIB", .run = RunAttrib},
     {.name = "BREAK", .run = RunBreak},
-    {.name = "CALL", .run = RunCall},
-    {.name = "CD", .run = RunChdir},
-    {.name = "CHDIR", .run = RunChdir},
+    {.name = "CALL", .run = RunCall, .inert = true},
+    {.name = "CD", .run = RunChdir, .inert = true},
+    {.name = "CHDIR", .run = RunChdir, .inert = true},
     {.name = "CHOICE", .run = RunChoice, .reads_input = true},
-    {.name = "CLS", .run = RunCls},
+    {.name = "CLS", .run = RunCls, .inert = true},
     {.name = "COPY", .parsed = RunCopy, .switches = "/A /B /V /Y /-Y", .least = 1, .most = 2,
      .plus_joins = true},
     {.name = "CTTY", .run = RunCtty},
     {.name = "DATE", .run = RunDate, .reads_input = true},
     {.name = "DEL", .reads_input = true, .parsed = RunDel, .least = 1, .most = 1},
-    {.name = "DIR", .parsed = RunDir, .switches = "/B /W /P", .most = 1},
-    {.name = "ECHO", .run = RunEcho},
+    {.name = "DELTREE", .run = RunDeltree, .reads_input = true},
+    {.name = "DIR", .parsed = RunDir, .switches = "/B /W /P", .most = 1, .inert = true},
+    {.name = "ECHO", .run = RunEcho, .inert = true},
     {.name = "ERASE", .reads_input = true, .parsed = RunDel, .least = 1, .most = 1},
-    {.name = "EXIT", .run = RunExit},
+    {.name = "EXIT", .run = RunExit, .inert = true},
     {.name = "FIND", .run = RunFind, .reads_input = true},
-    {.name = "FOR", .run = RunFor, .whole_line = true},
-    {.name = "GOTO", .run = RunGoto, .batch_only = true},
-    {.name = "IF", .run = RunIf, .whole_line = true},
+    {.name = "FOR", .run = RunFor, .whole_line = true, .inert = true},
+    {.name = "GOTO", .run = RunGoto, .batch_only = true, .inert = true},
+    {.name = "IF", .run = RunIf, .whole_line = true, .inert = true},
     {.name = "LH", .run = RunLoadHigh},
     {.name = "LOADHIGH", .run = RunLoadHigh},
     {.name = "MD", .parsed = RunMkdir, .switches = kAnySwitch, .least = 1},
     {.name = "MKDIR", .parsed = RunMkdir, .switches = kAnySwitch, .least = 1},
     {.name = "MORE", .run = RunMore, .reads_input = true},
+    {.name = "MOVE", .run = RunMove, .reads_input = true},
     {.name = "PATH", .run = RunPath},
     {.name = "PAUSE", .run = RunPause},
     {.name = "PROMPT", .run = RunPrompt},
     {.name = "RD", .parsed = RunRmdir, .switches = kAnySwitch, .least = 1},
-    {.name = "REM", .run = RunRem, .whole_line = true},
+    {.name = "REM", .run = RunRem, .whole_line = true, .inert = true},
     {.name = "REN", .parsed = RunRename, .least = 2, .most = 2},
     {.name = "RENAME", .parsed = RunRename, .least = 2, .most = 2},
     {.name = "RMDIR", .parsed = RunRmdir, .switches = kAnySwitch, .least = 1},
-    {.name = "SET", .run = RunSet},
-    {.name = "SHIFT", .run = RunShift, .batch_only = true},
+    {.name = "SET", .run = RunSet, .inert = true},
+    {.name = "SHIFT", .run = RunShift, .batch_only = true, .inert = true},
     {.name = "SORT", .run = RunSort, .reads_input = true},
     {.name = "TIME", .run = RunTime, .reads_input = true},
     {.name = "TYPE", .parsed = RunType, .switches = kAnySwitch, .least = 1},
-    {.name = "VER", .run = RunVer},
+    {.name = "VER", .run = RunVer, .inert = true},
     {.name = "VERIFY", .run = RunVerify},
+    {.name = "XCOPY", .run = RunXcopy, .reads_input = true},
 };
 
 Parameters ParametersOf(std::string_view tail) {
@@ -126,6 +130,16 @@ const Builtin* FindBuiltin(std::string_view word) {
 }
 
 bool IsBuiltin(std::string_view word) { return FindBuiltin(word) != nullptr; }
+
+const Builtin* FindDosTool(std::string_view word) {
+  size_t cut = word.find_last_of("\\/:");
+  std::string name = UpperDos(cut == std::string_view::npos ? word : word.substr(cut + 1));
+  if (name.ends_with(".EXE") || name.ends_with(".COM")) name.resize(name.size() - 4);
+  for (std::string_view tool :
+       {"CHOICE", "FIND", "SORT", "MORE", "ATTRIB", "XCOPY", "MOVE", "DELTREE"})
+    if (name == tool) return FindBuiltin(tool);
+  return nullptr;
+}
 
 void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command) {
   if (builtin.batch_only && !session.InBatch()) return;

@@ -7,7 +7,8 @@
 // (PATH, PROMPT, LH, BREAK, VERIFY, DATE, TIME, CTTY) in
 // shell/system_commands.cpp. None of them sets ERRORLEVEL: on DOS only
 // programs do. DOS's external commands that are built in (CHOICE, FIND,
-// SORT, MORE), in shell/external_commands.cpp, set it as those programs did.
+// SORT, MORE), in shell/external_commands.cpp, and XCOPY, MOVE, DELTREE
+// and ATTRIB, in shell/tree_commands.cpp, set it as those programs did.
 #ifndef QX_SHELL_BUILTINS_H
 #define QX_SHELL_BUILTINS_H
 
@@ -127,6 +128,13 @@ struct Builtin {
   size_t most = SIZE_MAX;
   /// For `parsed`: "A + B" and "A+B" are one parameter (COPY's sources).
   bool plus_joins = false;
+  /// The command itself writes no file and waits for nothing (no key, no
+  /// other process, no time; a command line it runs counts on its own), so
+  /// the batch file can have changed meanwhile only through another process.
+  /// After a line of such commands the batch reader may use what it read
+  /// without a look at the file (LineReader::AssumeUntouched). A row without
+  /// it is taken to touch files.
+  bool inert = false;
 };
 
 /// A yes/no question (DEL's "Are you sure", "Terminate batch job"): writes
@@ -154,6 +162,11 @@ bool AskYesNo(std::string_view prompt, bool unanswered_is_yes, ReadKey read_key,
 
 /// The internal command named `word` (case-blind), nullptr when none is.
 const Builtin* FindBuiltin(std::string_view word);
+/// DOS's external command that is built in (CHOICE, FIND, SORT, MORE,
+/// ATTRIB, XCOPY, MOVE or DELTREE) and that `word` names as DOS named its
+/// program: bare, with .COM or .EXE, or by a path ("C:\\DOS\\XCOPY.EXE"),
+/// case-blind. nullptr for any other word.
+const Builtin* FindDosTool(std::string_view word);
 /// Runs `builtin`'s command as its row says (see Builtin).
 void RunBuiltin(const Builtin& builtin, BatchSession& session, const CommandWord& command);
 /// FindBuiltin(word) != nullptr, for SplitCommandWord.
@@ -192,6 +205,10 @@ void RunChoice(BatchSession& session, const CommandWord& command);
 void RunFind(BatchSession& session, const CommandWord& command);
 void RunSort(BatchSession& session, const CommandWord& command);
 void RunMore(BatchSession& session, const CommandWord& command);
+void RunAttrib(BatchSession& session, const CommandWord& command);
+void RunXcopy(BatchSession& session, const CommandWord& command);
+void RunMove(BatchSession& session, const CommandWord& command);
+void RunDeltree(BatchSession& session, const CommandWord& command);
 
 /// A PROMPT text with its $ codes replaced: $P the current drive and
 /// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the

@@ -18,18 +18,6 @@
 #include "shell/messages.h"
 #include "shell/redirection.h"
 
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat one {}, two {};
-  return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0 &&
-         one.st_dev == two.st_dev && one.st_ino == two.st_ino;
-}
-
-// The mode of a file COPY makes from one source: the source's, as cp gives
-// it (less the umask), so a program copied stays runnable; but writable,
-// since DOS's COPY never makes a read-only file. -1 when the source cannot
-// be looked at: the scratch file's own mode stays.
 int NewFileMode(const std::string& source_host_path) {
   struct stat source {};
   if (::stat(source_host_path.c_str(), &source) != 0) return -1;
@@ -38,53 +26,38 @@ int NewFileMode(const std::string& source_host_path) {
   return static_cast<int>(((source.st_mode & 0777) | S_IWUSR) & ~mask);
 }
 
-// COPY's destination file. The bytes go to a scratch file beside it (a
-// signal that ends qx removes it, and one a killed qx left goes when the
-// folder is next written), which takes its place only once it is whole: a copy that fails (a full disk, a
-// source that cannot be read) leaves the old file as it was and no half of
-// a new one, and a source that is the destination itself is read whole
-// before it is replaced.
-class CopyTarget {
- public:
-  /// `new_mode`: the mode a new file gets (-1: the scratch file's own); a
-  /// file that is replaced keeps its own.
-  DosError Open(std::string host_path, int new_mode) {
-    struct stat old {};
-    // A link is written through: the file it names is the one replaced.
-    if (::lstat(host_path.c_str(), &old) == 0 && S_ISLNK(old.st_mode) &&
-        ::stat(host_path.c_str(), &old) == 0) {
-      char* real = ::realpath(host_path.c_str(), nullptr);
-      if (real != nullptr) host_path = real;
-      std::free(real);
-    }
-    DosError error = CheckChange(host_path, FileChange::kReplace);
-    if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(host_path), "copy");
-    if (error != DosError::kNone) return error;
-    if (::stat(host_path.c_str(), &old) == 0)
-      (void)scratch_.TakeModeOf(old);
-    else if (new_mode >= 0)
-      (void)::fchmod(scratch_.fd(), static_cast<mode_t>(new_mode));
-    path_ = std::move(host_path);
-    return DosError::kNone;
-  }
+DosError CopyTarget::Open(std::string host_path, int new_mode) {
+  // A link is written through: the file it names is the one replaced.
+  DosError error = FileToReplace(host_path, &path_);
+  if (error == DosError::kNone) error = CheckChange(path_, FileChange::kReplace);
+  if (error == DosError::kNone) error = scratch_.Create(HostFolderOf(path_), "copy");
+  if (error != DosError::kNone) return error;
+  struct stat old {};
+  if (::stat(path_.c_str(), &old) == 0)
+    (void)scratch_.TakeModeOf(old);
+  else if (new_mode >= 0)
+    (void)::fchmod(scratch_.fd(), static_cast<mode_t>(new_mode));
+  return DosError::kNone;
+}
 
-  bool Put(std::string_view bytes) {
-    if (error_ == DosError::kNone) error_ = scratch_.Write(bytes);
-    return error_ == DosError::kNone;
-  }
+bool CopyTarget::Put(std::string_view bytes) {
+  if (error_ == DosError::kNone) error_ = scratch_.Write(bytes);
+  return error_ == DosError::kNone;
+}
 
-  // Puts the file in place; on any failure it is removed and the old one kept.
-  DosError Finish() {
-    if (error_ == DosError::kNone) error_ = scratch_.PutInPlace(path_);
-    scratch_.Remove();
-    return error_;
-  }
+DosError CopyTarget::Finish() {
+  if (error_ == DosError::kNone) error_ = scratch_.PutInPlace(path_);
+  scratch_.Remove();
+  return error_;
+}
 
- private:
-  ScratchFile scratch_;
-  std::string path_;
-  DosError error_ = DosError::kNone;
-};
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat one {}, two {};
+  return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0 &&
+         one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
 
 struct Source {
   std::string dos_name;

@@ -1,75 +1,79 @@
-// A running DOS program live in the terminal without a display: its 80 x 25
-// text screen (characters, colours, the cursor and its shape) is drawn on
-// the terminal's alternate screen as it changes, and the terminal's keys go
-// into its BIOS keyboard buffer, both through DOSBox's memory
-// (shell/dosbox_memory.h). Keys that do not fit in the buffer wait here, so
-// type-ahead is kept. A program with a keyboard handler of its own never
-// sees them (DOSBox's keyboard is not touched); a graphics mode, and a
-// terminal smaller than 80 x 25, get a note instead of the screen.
-// Ctrl-C stays the terminal's: it stops DOSBox, as for any program.
+// A DOS program drawn live in the terminal while DOSBox runs it headless,
+// taking the terminal's keys.
+//
+// The relay reads DOSBox's memory (shell/dosbox_memory.h): the BIOS data
+// area (mode, cursor, keyboard buffer) in the guest's RAM, and the text page
+// straight from DOSBox's video memory, which is found by the nonce the
+// launcher's timer puts there; until it is found (or in the monochrome
+// mode) the timer's copy is shown, 18 times a second. The screen is
+// drawn through the console model and TerminalScreen, as the menu is; the
+// keys come through the tty unit's decoder (host/tty.h) and become BIOS
+// words by one table (host/pc_keys.h). The screen is
+// looked at every 10 ms, more often just after a key; keys go to the tail
+// of the BIOS keyboard buffer, and those that do not fit wait for room.
+//
+// A program with its own keyboard interrupt handler reads the keyboard's
+// port, not the buffer, and gets no keys; a graphics mode is named on the
+// screen instead. Where DOSBox's memory cannot be read (no right to trace
+// it, another layout) the run goes on as without a terminal.
 #ifndef QX_SHELL_DOSBOX_LIVE_H
 #define QX_SHELL_DOSBOX_LIVE_H
 
-#include <sys/types.h>
-#include <termios.h>
-
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
-#include <string_view>
 
-#include "host/keyboard.h"
+#include "host/console.h"
 #include "shell/dosbox_memory.h"
+#include "shell/dosbox_process.h"
 
-/// The BIOS keyboard word (scan code, ASCII) of a DOS key text
-/// (host/key_codes.h): US layout; 0 for none.
-uint16_t BiosKeyOfKeyText(std::string_view key);
+/// The key that stops the program from the terminal (Ctrl-]): every other
+/// key, Ctrl-C too, is the program's.
+inline constexpr char kLiveStopKey = 0x1D;
 
-/// A key at the start of the terminal's `bytes` that has a BIOS key but no
-/// DOS key text: Alt with a letter or digit (Esc and it, as one write), F11,
-/// F12. The bytes it takes, with `key` set; 0 for none.
-size_t TerminalOnlyKey(std::string_view bytes, uint16_t* key);
+/// True when a run can be live: no display, and standard input and output
+/// are a terminal of a known type.
+bool LiveScreenPossible(bool headless);
 
-/// The terminal text that turns the screen `before` into `after` (both in
-/// the launcher's form: mode, columns, 4000 bytes; `before` "" for a
-/// terminal not yet drawn): each changed row drawn whole at its place.
-/// `colour` and `utf8` as for ScreenForTerminal.
-std::string ScreenUpdate(std::string_view before, std::string_view after, bool utf8,
-                         bool colour);
-
-class DosboxLive {
+class DosboxLive final : public DosboxWatcher {
  public:
-  DosboxLive(pid_t pid, std::string marker, std::string program, bool utf8, bool colour);
-  /// Leaves the alternate screen and gives the terminal back as it was.
-  ~DosboxLive();
+  /// `marker` as for DosboxMemory; `program` names it in messages;
+  /// `timeout` the time limit asked for (0: none).
+  DosboxLive(std::string marker, std::string program, int timeout);
+  ~DosboxLive() override;
   DosboxLive(const DosboxLive&) = delete;
   DosboxLive& operator=(const DosboxLive&) = delete;
 
-  /// One pass (every few milliseconds): finds the program in DOSBox's
-  /// memory until it is found, then takes keys and draws what changed.
-  /// False once the relay has given up (DOSBox's memory cannot be read).
-  bool Poll();
+  bool Poll(int pid) override;
+  bool live() const override { return state_ == State::kLive; }
+  void Wait(int ms) override;
+  int timeout() const override { return timeout_; }
+
+  /// The terminal given back (the live screen ends); idempotent.
+  void Stop();
+  /// The program was seen in a graphics mode.
+  bool saw_graphics() const { return saw_graphics_; }
 
  private:
-  void Start();
-  void TakeKeys(int64_t now_ms);
-  void Draw();
-  void Out(std::string_view text) const;
+  enum class State { kStarting, kLive, kOff };
+  void Start(int pid);
+  bool ReadPage(std::string* page);
+  void ShowGraphics(uint8_t mode);
+  bool TakeKeys();
 
-  DosboxMemory memory_;
-  std::string program_;
-  bool utf8_, colour_;
-  int64_t started_ms_;
-  int64_t next_find_ms_ = 0;
-  int64_t next_find_video_ms_ = 0;
-  bool given_up_ = false;
-  bool drawing_ = false;
-  bool raw_ = false;
-  struct termios saved_ {};
-  KeyDecoder decoder_;
-  std::deque<uint16_t> keys_;  // waiting for room in the BIOS buffer
-  std::string shown_;          // the screen as drawn
-  std::string cursor_;         // the cursor's sequence as drawn
+  std::string marker_, program_;
+  int timeout_;
+  State state_ = State::kStarting;
+  std::unique_ptr<DosboxMemory> memory_;
+  int pid_ = 0;
+  int64_t started_ms_ = -1, last_find_ms_ = -1, last_locate_ms_ = -1;
+  int64_t quick_until_ms_ = -1;
+  std::deque<uint16_t> keys_;
+  uint64_t presented_ = ~uint64_t{0};  // the console's generation last drawn
+  bool saw_graphics_ = false;
+  int graphics_mode_ = -1;
+  ConsoleModel saved_console_;
 };
 
 #endif  // QX_SHELL_DOSBOX_LIVE_H

@@ -37,6 +37,7 @@ class DosboxMemory {
   /// there in a colour text mode (accepted only where the page shown there
   /// is the launcher's copy); true once it has been found.
   bool FindVideo();
+  bool video_found() const { return video_ != 0; }
   /// The screen as it is this moment, in Screen()'s form: from the video
   /// memory (the page the BIOS shows) in a colour text mode once it has been
   /// found, else the launcher's copy.

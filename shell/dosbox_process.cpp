@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +20,6 @@ namespace {
 // DOSBox gets to quit on SIGTERM before it is killed.
 constexpr int kHeadlessNoteSeconds = 3;
 constexpr int kStopGraceSeconds = 3;
-// How often a program drawn live in the terminal is looked at.
-constexpr double kLivePollSeconds = 0.005;
 
 // SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGCHLD blocked (to be taken with
 // sigtimedwait) and SIGCHLD at its default for as long as it lives: a
@@ -155,8 +152,7 @@ pid_t SpawnDosbox(const DosboxStart& start, std::string* error) {
 }  // namespace
 
 DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::string_view)>& write,
-                     const std::function<void(int pid)>& before_stop,
-                     const std::function<bool(int pid)>& live) {
+                     const std::function<void(int pid)>& before_stop) {
   DosboxWait wait;
   WatchedSignals signals;
   pid_t pid = SpawnDosbox(start, &wait.error);
@@ -167,25 +163,31 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
   struct timespec began {};
   ::clock_gettime(CLOCK_MONOTONIC, &began);
   bool noted = !start.headless;
-  int timeout = start.timeout;
-  bool drawn_live = static_cast<bool>(live);
+  DosboxWatcher* watcher = start.watcher;
   for (;;) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       wait.exited = true;
       return wait;
     }
-    if (drawn_live) drawn_live = live(pid);
+    if (watcher != nullptr && !watcher->Poll(pid)) {
+      wait.interrupted = true;
+      break;
+    }
+    bool live = watcher != nullptr && watcher->live();
+    int timeout = live ? watcher->timeout() : start.timeout;
+    if (live) noted = true;
     double elapsed = SecondsSince(began);
-    double next = drawn_live ? kLivePollSeconds : 3600;
-    if (!noted && !drawn_live) next = std::min(next, kHeadlessNoteSeconds - elapsed);
+    double next = 3600;
+    if (!noted) next = kHeadlessNoteSeconds - elapsed;
     if (timeout > 0 && timeout - elapsed < next) next = timeout - elapsed;
     if (timeout > 0 && elapsed >= timeout) {
       wait.timed_out = true;
+      wait.timed_out_live = live;
       if (before_stop) before_stop(pid);
       break;
     }
-    if (!noted && !drawn_live && elapsed >= kHeadlessNoteSeconds) {
+    if (!noted && elapsed >= kHeadlessNoteSeconds) {
       noted = true;
       std::string limit = timeout > 0 ? "it is stopped after " + std::to_string(timeout) + " s"
                                       : "it has no time limit";
@@ -193,7 +195,13 @@ DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::str
             limit + ", Ctrl-C stops it now)\n");
       continue;
     }
-    if (next < kLivePollSeconds) next = kLivePollSeconds;
+    if (next < 0.01) next = 0.01;
+    if (watcher != nullptr) {
+      // The watcher waits (for the terminal's keys) between its looks; the
+      // signals wait meanwhile, and are taken at once after.
+      watcher->Wait(static_cast<int>(next * 1000));
+      next = 0;
+    }
     auto whole = static_cast<time_t>(next);
     struct timespec pause {
       whole, static_cast<long>((next - static_cast<double>(whole)) * 1e9)

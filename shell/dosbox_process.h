@@ -13,6 +13,21 @@
 #include <string>
 #include <string_view>
 
+/// Something that follows a headless run while DOSBox runs (the live
+/// screen, shell/dosbox_live.h).
+class DosboxWatcher {
+ public:
+  virtual ~DosboxWatcher() = default;
+  /// DOSBox `pid` runs: does what is due; false once the user asks to stop it.
+  virtual bool Poll(int pid) = 0;
+  /// True while the program is shown live: no note about the keyboard, and
+  /// the time limit is timeout().
+  virtual bool live() const = 0;
+  virtual int timeout() const = 0;
+  /// Waits at most `ms` (less when it has something to do sooner).
+  virtual void Wait(int ms) = 0;
+};
+
 struct DosboxStart {
   std::string binary;
   std::string config;   // the configuration file's path
@@ -21,12 +36,14 @@ struct DosboxStart {
   bool headless = true;
   int timeout = 0;           // seconds, 0: none
   std::string_view program;  // what the notes name
+  DosboxWatcher* watcher = nullptr;
 };
 
 struct DosboxWait {
   bool exited = false;  // DOSBox ended by itself
   bool interrupted = false;
   bool timed_out = false;
+  bool timed_out_live = false;  // and it was live in the terminal then
   int fatal_signal = 0;  // SIGTERM or SIGHUP received
   std::string error;     // DOSBox could not be started
 };
@@ -35,12 +52,9 @@ struct DosboxWait {
 /// once that the program runs in a window; without one, after a few seconds,
 /// that it is still running without a keyboard. `before_stop`, when set, is
 /// called while DOSBox still runs, just before it is stopped at the time
-/// limit (the last moment its memory can be read). `live`, when set, is
-/// called every few milliseconds while DOSBox runs (the program drawn live
-/// in the terminal); while it returns true there is no note about the
-/// keyboard.
+/// limit (the last moment its memory can be read). `start.watcher`, when
+/// set, is polled all along (see DosboxWatcher).
 DosboxWait RunDosbox(const DosboxStart& start, const std::function<void(std::string_view)>& write,
-                     const std::function<void(int pid)>& before_stop = {},
-                     const std::function<bool(int pid)>& live = {});
+                     const std::function<void(int pid)>& before_stop = {});
 
 #endif  // QX_SHELL_DOSBOX_PROCESS_H

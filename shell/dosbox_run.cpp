@@ -23,13 +23,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "host/dos_paths.h"
+#include "shell/dosbox_live.h"
 #include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
-#include "shell/dosbox_live.h"
 #include "shell/dosbox_memory.h"
 #include "shell/dosbox_process.h"
 #include "shell/dosbox_screen.h"
@@ -53,17 +53,26 @@ bool WriteWholeFile(const fs::path& path, std::string_view bytes) {
   return static_cast<bool>(out.flush());
 }
 
+// DOSBox describes each drive as "local directory " and the mounted folder
+// with a "/" and a NUL after it, in 256 bytes, and stops with a buffer
+// overflow when that does not fit. The longest folder mounted is the run's
+// folder with "/drive_X" or "/current" after it.
+constexpr size_t kDosboxMountMost = 256 - (sizeof("local directory ") - 1) - 2;
+constexpr size_t kLongestMountLink = sizeof("/current") - 1;
+
 // The run's private folder, in $TMPDIR when its path can go into the
-// configuration as it stands, else in /tmp. Its name holds this process's
-// id, so that the folders of runs whose qx was killed (SIGKILL leaves no
-// time to clean up) are found and removed by the next run. "" when none can
-// be made.
+// configuration as it stands and DOSBox can mount the folders in it, else
+// in /tmp. Its name holds this process's id, so that the folders of runs
+// whose qx was killed (SIGKILL leaves no time to clean up) are found and
+// removed by the next run. "" when none can be made.
 std::string MakeRunFolder() {
+  const std::string own_name = "/qx-dosbox." + std::to_string(::getpid()) + ".XXXXXX";
   std::string base = "/tmp";
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && tmpdir[0] == '/' && std::strpbrk(tmpdir, "\"%\r\n") == nullptr)
     base = tmpdir;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base.size() + own_name.size() + kLongestMountLink > kDosboxMountMost) base = "/tmp";
   std::error_code failed;
   for (fs::directory_iterator it(base, failed), end; !failed && it != end; it.increment(failed)) {
     std::string name = it->path().filename().string();
@@ -78,7 +87,7 @@ std::string MakeRunFolder() {
       fs::remove_all(it->path(), ignored);  // links are removed, never followed
     }
   }
-  std::string templ = base + "/qx-dosbox." + std::to_string(::getpid()) + ".XXXXXX";
+  std::string templ = base + own_name;
   if (::mkdtemp(templ.data()) == nullptr) return {};
   return templ;
 }
@@ -307,6 +316,11 @@ ProgramEnd EndOfRun(const DosLaunch& launch, const DosboxSettings& settings,
     return end;
   }
   end.status = 1;
+  if (wait.timed_out_live) {
+    write(program.dos_path + " was stopped after " + std::to_string(settings.live_timeout) +
+          " s, the limit QX_DOSBOX_TIMEOUT sets\n");
+    return end;
+  }
   if (wait.timed_out) {
     write(program.dos_path + " was stopped after " + std::to_string(settings.timeout) +
           " s: without a display DOSBox has no keyboard, so a program that waits for a key"
@@ -361,22 +375,26 @@ ProgramEnd RunDosProgram(const DosLaunch& launch,
   // A program stopped at the time limit saved no screen: the one its
   // launcher's timer last copied is read from DOSBox's memory first.
   std::string live;
-  std::optional<DosboxLive> relay;
   std::string marker = run.launcher.substr(kLauncherSpare, kLauncherNonce + kLauncherNonceSize -
                                                                kLauncherSpare);
+  std::unique_ptr<DosboxLive> live_screen;
+  if (settings.live)
+    live_screen = std::make_unique<DosboxLive>(marker, program.dos_path, settings.live_timeout);
   DosboxWait wait = RunDosbox(
       {settings.binary, config, run.dir, settings.view, settings.headless, settings.timeout,
-       program.dos_path},
-      write, [&](int pid) { live = ReadLiveScreen(pid, marker); },
-      settings.live ? std::function<bool(int)>([&](int pid) {
-        if (!relay)
-          relay.emplace(pid, marker, program.dos_path, settings.utf8, settings.colour);
-        return relay->Poll();
-      })
-                    : std::function<bool(int)>());
-  relay.reset();  // the terminal back before anything is written
+       program.dos_path, live_screen.get()},
+      write, [&](int pid) { live = ReadLiveScreen(pid, marker); });
+  bool graphics = false;
+  if (live_screen) {
+    live_screen->Stop();
+    graphics = live_screen->saw_graphics();
+  }
   RunLeft left = ReadRunLeft(run);
   if (!left.have_screen && !live.empty()) left.screen = live;
   fs::remove_all(run.dir, run.failed);
+  if (graphics)
+    write("(" + program.dos_path +
+          " used a graphics mode, which a terminal cannot show; with a display it runs in a"
+          " window)\n");
   return EndOfRun(launch, settings, wait, left, write);
 }

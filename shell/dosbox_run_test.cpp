@@ -109,4 +109,22 @@ TEST_F(FakeDosboxRun, DosboxThatEndsFirstOrCannotStartIsNamed) {
   EXPECT_FALSE(RunFolderLeft());
 }
 
+// DOSBox stops with a buffer overflow on a mounted folder of more than 238
+// characters (it describes each drive as "local directory FOLDER/" in 256
+// bytes): a TMPDIR deep enough for that gives way to /tmp.
+TEST_F(FakeDosboxRun, ATmpdirTooDeepForDosboxIsPassedOver) {
+  FakeDosbox(
+      "sed -n 's/^MOUNT . \"\\(.*\\)\"\\r*$/\\1/p' \"$2\" | while read -r m; do\n"
+      "  [ ${#m} -le 238 ] || { echo \"overflow: $m\" >&2; exit 1; }\n"
+      "done || exit 1\necho 0 >\"$S/RC.TXT\"");
+  std::string deep = drive_->Host("TMP");
+  while (deep.size() < 230) deep += "/" + std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  ScopedEnv tmpdir("TMPDIR", deep);
+  ProgramEnd end = Run("");
+  EXPECT_TRUE(end.started) << end.error;
+  EXPECT_EQ(end.status, 0) << output_;
+  EXPECT_TRUE(std::filesystem::is_empty(deep));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/dosbox_settings.h"
 
+#include "shell/dosbox_live.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,8 +104,11 @@ DosboxSettings ReadDosboxSettings() {
   if (!settings.error.empty()) settings.binary.clear();
   const char* display = std::getenv("DISPLAY");
   settings.headless = display == nullptr || *display == '\0';
-  settings.live = settings.headless && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
-  if ((!settings.headless || settings.live) && limit == nullptr) settings.timeout = 0;
+  if (!settings.headless && limit == nullptr) settings.timeout = 0;
+  // A program live in the terminal has its keyboard: it is stopped only at
+  // a limit asked for.
+  settings.live = LiveScreenPossible(settings.headless);
+  settings.live_timeout = limit == nullptr ? 0 : settings.timeout;
   settings.utf8 = LocaleIsUtf8();
   const char* no_colour = std::getenv("NO_COLOR");
   settings.colour = ::isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');

@@ -32,7 +32,8 @@ struct DosboxSettings {
   bool headless = true;
   bool utf8 = false;   // the terminal's locale takes UTF-8
   bool colour = false;  // the program's last screen is shown in colour
-  bool live = false;    // drawn live in the terminal, taking its keys
+  bool live = false;    // drawn live in the terminal (shell/dosbox_live.h)
+  int live_timeout = 0;  // the time limit of a live run: only one asked for
   std::string view;    // the library that shows DOSBox qx's names
   std::string error;   // why no DOS program can run
 };

@@ -12,10 +12,17 @@
 // replaced by its host name with qx's own look-up; a component that names
 // nothing (a file being created) is kept as DOSBox gives it.
 //
+// The read-only rule of qx's own commands holds here too, for root as well
+// (whom the host lets write anything): a file whose owner-write bit is clear
+// is neither written nor removed, and no name is made, removed or renamed in
+// a folder whose owner-write bit is clear. Such a call fails with EACCES, as
+// the host would fail it for anyone else.
+//
 // Only the calls DOSBox makes on files are wrapped; the real ones are found
 // with dlsym(RTLD_NEXT). Outside the run's folder nothing changes.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -32,6 +39,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/dos_files.h"
 #include "host/dos_names.h"
 
 namespace {
@@ -152,12 +160,64 @@ auto OnHostPath(const char* path, Call call) {
   return call(host.c_str());
 }
 
+// How a call changes the name it is given, for the read-only rule.
+enum class Change {
+  kRead,    // nothing changes
+  kWrite,   // an existing file written, or a new one made
+  kCreate,  // a new name made (a folder)
+  kRemove,  // the name removed
+  kMove,    // the name renamed, or another renamed to it
+};
+
+bool ReadOnlyFolderOf(const char* host_path) {
+  std::string folder(host_path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  size_t slash = folder.rfind('/');
+  folder = slash == 0 ? "/" : folder.substr(0, slash == std::string::npos ? 0 : slash);
+  struct stat st {};
+  return !folder.empty() && ::fstatat(AT_FDCWD, folder.c_str(), &st, 0) == 0 &&
+         S_ISDIR(st.st_mode) && IsReadOnly(st);
+}
+
+// True when the read-only rule forbids `change` at the host path `path`
+// (errno is then EACCES). fstatat, which DOSBox does not call, is not
+// wrapped here.
+bool Forbidden(const char* path, Change change) {
+  if (change == Change::kRead) return false;
+  struct stat st {};
+  const bool exists = ::fstatat(AT_FDCWD, path, &st, 0) == 0;
+  bool forbidden = false;
+  if (exists && S_ISREG(st.st_mode) && IsReadOnly(st))
+    forbidden = change == Change::kWrite || change == Change::kRemove;
+  if ((!exists || change != Change::kWrite) && ReadOnlyFolderOf(path)) forbidden = true;
+  if (forbidden) errno = EACCES;
+  return forbidden;
+}
+
+// Runs `call` on the host path of `path` unless the read-only rule forbids
+// `change` there; `refused` is what the call returns then.
+template <typename Call, typename Result>
+Result ChangeOnHostPath(const char* path, Change change, Result refused, Call call) {
+  return OnHostPath(path, [&](const char* p) {
+    return Under(TheView(), p) && Forbidden(p, change) ? refused : call(p);
+  });
+}
+
+Change OpenChange(int flags) {
+  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 ? Change::kWrite : Change::kRead;
+}
+
+Change OpenChange(const char* how) {
+  return how != nullptr && ::strpbrk(how, "wa+") != nullptr ? Change::kWrite : Change::kRead;
+}
+
 using OpenCall = int (*)(const char*, int, ...);
 
 // open and open64: the mode is there only when a file may be created.
 int OpenOnHost(OpenCall real, const char* path, int flags, va_list args) {
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
-  return OnHostPath(path, [&](const char* p) { return real(p, flags, mode); });
+  return ChangeOnHostPath(path, OpenChange(flags), -1,
+                          [&](const char* p) { return real(p, flags, mode); });
 }
 
 // Loaded: the mark on the spare drive that lets the run's batch file start
@@ -181,12 +241,14 @@ int access(const char* path, int mode) {
 
 FILE* fopen64(const char* path, const char* how) {
   static auto real = Real<FILE* (*)(const char*, const char*)>("fopen64");
-  return OnHostPath(path, [&](const char* p) { return real(p, how); });
+  return ChangeOnHostPath(path, OpenChange(how), static_cast<FILE*>(nullptr),
+                          [&](const char* p) { return real(p, how); });
 }
 
 FILE* fopen(const char* path, const char* how) {
   static auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
-  return OnHostPath(path, [&](const char* p) { return real(p, how); });
+  return ChangeOnHostPath(path, OpenChange(how), static_cast<FILE*>(nullptr),
+                          [&](const char* p) { return real(p, how); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -229,23 +291,23 @@ int lstat(const char* path, struct stat* st) {
 
 int mkdir(const char* path, mode_t mode) {
   static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
-  return OnHostPath(path, [&](const char* p) { return real(p, mode); });
+  return ChangeOnHostPath(path, Change::kCreate, -1, [&](const char* p) { return real(p, mode); });
 }
 
 int rmdir(const char* path) {
   static auto real = Real<int (*)(const char*)>("rmdir");
-  return OnHostPath(path, [&](const char* p) { return real(p); });
+  return ChangeOnHostPath(path, Change::kRemove, -1, [&](const char* p) { return real(p); });
 }
 
 int unlink(const char* path) {
   static auto real = Real<int (*)(const char*)>("unlink");
-  return OnHostPath(path, [&](const char* p) { return real(p); });
+  return ChangeOnHostPath(path, Change::kRemove, -1, [&](const char* p) { return real(p); });
 }
 
 int rename(const char* from, const char* to) {
   static auto real = Real<int (*)(const char*, const char*)>("rename");
-  return OnHostPath(from, [&](const char* f) {
-    return OnHostPath(to, [&](const char* t) { return real(f, t); });
+  return ChangeOnHostPath(from, Change::kMove, -1, [&](const char* f) {
+    return ChangeOnHostPath(to, Change::kMove, -1, [&](const char* t) { return real(f, t); });
   });
 }
 

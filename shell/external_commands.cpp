@@ -147,6 +147,44 @@ std::vector<std::string> QuotedWords(std::string_view tail) {
 
 constexpr int kFindFound = 0, kFindNotFound = 1, kFindError = 2;
 
+// FIND's switches, its "text" and its files.
+struct FindRequest {
+  bool invert = false;       // /V: the lines without the text
+  bool count = false;        // /C: only how many
+  bool numbers = false;      // /N: each line after its number
+  bool ignore_case = false;  // /I
+  std::string needle;
+  std::vector<std::string> files;
+};
+
+// Reads FIND's switches, text and files; "" when they are well formed, else
+// the message saying what is wrong.
+std::string_view ParseFind(std::string_view tail, FindRequest* request) {
+  bool have_needle = false;
+  for (const std::string& word : QuotedWords(tail)) {
+    if (!have_needle && word.size() == 2 && word[0] == '/') {
+      char letter = UpperDos(word[1]);
+      if (letter == 'V')
+        request->invert = true;
+      else if (letter == 'C')
+        request->count = true;
+      else if (letter == 'N')
+        request->numbers = true;
+      else if (letter == 'I')
+        request->ignore_case = true;
+      else
+        return kFindBadSwitch;
+    } else if (!have_needle) {
+      if (word.size() < 2 || word.front() != '"') break;
+      request->needle = word.substr(1, word.size() - 2);
+      have_needle = true;
+    } else {
+      request->files.push_back(word);
+    }
+  }
+  return have_needle ? std::string_view() : kFindBadParameters;
+}
+
 std::string NotFoundMessage(std::string_view path) {
   return std::string(kFileNotFoundText) + " - " + std::string(path);
 }
@@ -205,40 +243,16 @@ void RunChoice(BatchSession& session, const CommandWord& command) {
 }
 
 void RunFind(BatchSession& session, const CommandWord& command) {
-  bool invert = false, count = false, numbers = false, ignore_case = false;
-  std::string needle;
-  bool have_needle = false;
-  std::vector<std::string> files;
-  for (const std::string& word : QuotedWords(command.tail)) {
-    if (!have_needle && word.size() == 2 && word[0] == '/') {
-      char letter = UpperDos(word[1]);
-      if (letter == 'V')
-        invert = true;
-      else if (letter == 'C')
-        count = true;
-      else if (letter == 'N')
-        numbers = true;
-      else if (letter == 'I')
-        ignore_case = true;
-      else {
-        session.Message(kFindBadSwitch);
-        session.SetErrorlevel(kFindError);
-        return;
-      }
-    } else if (!have_needle) {
-      if (word.size() < 2 || word.front() != '"') break;
-      needle = word.substr(1, word.size() - 2);
-      have_needle = true;
-    } else {
-      files.push_back(word);
-    }
-  }
-  if (!have_needle) {
-    session.Message(kFindBadParameters);
+  FindRequest request;
+  if (std::string_view error = ParseFind(command.tail, &request); !error.empty()) {
+    session.Message(error);
     session.SetErrorlevel(kFindError);
     return;
   }
-  if (ignore_case) needle = UpperDos(needle);
+  const bool invert = request.invert, count = request.count, numbers = request.numbers;
+  const bool ignore_case = request.ignore_case;
+  const std::string needle = ignore_case ? UpperDos(request.needle) : request.needle;
+  const std::vector<std::string>& files = request.files;
   bool any = false;
   auto search = [&](const std::string& text, const std::string* name) {
     size_t matched = 0, number = 0;

@@ -39,12 +39,7 @@ TEST_P(ShellFiles, Run) {
   const FileCase& c = GetParam();
   TempDrive drive;
   ASSERT_EQ(drive.init(), DosError::kNone);
-  for (const auto& [name, bytes] : c.files) {
-    if (name.back() == '/')
-      std::filesystem::create_directories(drive.path() / name);
-    else
-      drive.Write(name, bytes);
-  }
+  drive.WriteTree(c.files);
   // A read-only folder keeps its search bit, so that it can still be read.
   for (const std::string& name : c.read_only)
     ::chmod(drive.Host(name).c_str(), name.back() == '/' ? 0555 : 0444);
@@ -115,12 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "FIND /I /N \"AN\" A.TXT B.TXT", "FIND /C \"e\" A.TXT", "FIND /V \"e\" < A.TXT",
                   "TYPE A.TXT | FIND /C \"p\"", "FIND \"zz\" B.TXT > NUL",
                   "IF ERRORLEVEL 1 ECHO not found", "FIND \"x\" NONE.TXT",
-                  "IF ERRORLEVEL 2 ECHO error", "FIND x A.TXT", "SORT < A.TXT", "SORT /R A.TXT",
+                  "IF ERRORLEVEL 2 ECHO error", "FIND x A.TXT", "FIND /X \"a\" A.TXT",
+                  "IF ERRORLEVEL 2 ECHO bad switch", "SORT < A.TXT", "SORT /R A.TXT",
                   "SORT /+2 < A.TXT", "SORT /Q"},
                  "\n---------- A.TXT\nBanana\n"
                  "\n---------- A.TXT\n[2]Banana\n\n---------- B.TXT\n"
                  "---------- A.TXT: 2\nBanana\n2\nnot found\nFile not found - NONE.TXT\nerror\n"
-                 "FIND: Parameter format not correct\n"
+                 "FIND: Parameter format not correct\nFIND: Invalid switch\nbad switch\n"
                  "apple\nBanana\ncherry pie\ncherry pie\nBanana\napple\nBanana\ncherry pie\napple\n"
                  "Invalid switch\n",
                  {{"A.TXT", "apple\r\nBanana\r\ncherry pie\r\n\x1ahidden\r\n"},

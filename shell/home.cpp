@@ -196,45 +196,30 @@ char HomeDriveLetter(const std::string& folder) {
   return 0;
 }
 
-bool ChooseHomeDir(std::string* home_dir, std::string* error, HomeUse use) {
-  ReleaseHome();
-  std::string from_environment = GetEnvironment("QXPATH");
-  if (!from_environment.empty()) {
-    if (from_environment.back() != '\\') {
-      *error = "QXPATH must be a DOS directory ending in \"\\\", not " + from_environment;
-      return false;
-    }
-    if (from_environment.size() > kQxBatMaxHomeDir) {
-      *error = TooLongMessage(from_environment);
-      return false;
-    }
-    *home_dir = from_environment;
-    return true;
-  }
+namespace {
 
-  std::string folder = DefaultHomeFolder();
-  if (folder.empty()) {
-    *error = "QXPATH is not set and there is no home folder to keep QX.BAT in";
+// The home QXPATH names, when it is set; false with a message when it is no
+// DOS folder path or too long for QX.BAT.
+bool HomeFromQxPath(const std::string& qxpath, std::string* home_dir, std::string* error) {
+  if (qxpath.back() != '\\') {
+    *error = "QXPATH must be a DOS directory ending in \"\\\", not " + qxpath;
     return false;
   }
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) {
-    *error = DosErrorMessage(DosErrorFromErrno(made.value()), folder);
+  if (qxpath.size() > kQxBatMaxHomeDir) {
+    *error = TooLongMessage(qxpath);
     return false;
   }
-  // The menu in another terminal runs on the home's QX.BAT: this one gets a
-  // folder of its own, so that neither rewrites the batch file the other's
-  // interpreter is reading.
-  if (use == HomeUse::kMenu && !LockHome(folder)) {
-    folder = MakeSession(folder, error);
-    if (folder.empty()) return false;
-  }
-  // The home is a drive of its own rather than a path on C:, whose 8.3
-  // aliases ("LONGUS~1" for /home/longusername_zed) follow from the names
-  // beside them: a folder added next to one can move the alias to it, and
-  // QX.BAT would then start another folder's QX_PGM. "Q:\" names the home
-  // whatever is added anywhere.
+  *home_dir = qxpath;
+  return true;
+}
+
+// Makes the host folder `folder` a drive of its own and `*home_dir` its
+// root, such as "Q:\" (QXPATH set to it). The home is a drive of its own
+// rather than a path on C:, whose 8.3 aliases ("LONGUS~1" for
+// /home/longusername_zed) follow from the names beside them: a folder added
+// next to one can move the alias to it, and QX.BAT would then start another
+// folder's QX_PGM. "Q:\" names the home whatever is added anywhere.
+bool MapHomeDrive(const std::string& folder, std::string* home_dir, std::string* error) {
   char letter = HomeDriveLetter(folder);
   if (letter == 0) {
     *error = std::string("QX_DRIVE_") + kHomeDrive + " to QX_DRIVE_Z all name other folders, " +
@@ -266,6 +251,34 @@ bool ChooseHomeDir(std::string* home_dir, std::string* error, HomeUse use) {
   return true;
 }
 
+}  // namespace
+
+bool ChooseHomeDir(std::string* home_dir, std::string* error, HomeUse use) {
+  ReleaseHome();
+  std::string from_environment = GetEnvironment("QXPATH");
+  if (!from_environment.empty()) return HomeFromQxPath(from_environment, home_dir, error);
+
+  std::string folder = DefaultHomeFolder();
+  if (folder.empty()) {
+    *error = "QXPATH is not set and there is no home folder to keep QX.BAT in";
+    return false;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    *error = DosErrorMessage(DosErrorFromErrno(made.value()), folder);
+    return false;
+  }
+  // The menu in another terminal runs on the home's QX.BAT: this one gets a
+  // folder of its own, so that neither rewrites the batch file the other's
+  // interpreter is reading.
+  if (use == HomeUse::kMenu && !LockHome(folder)) {
+    folder = MakeSession(folder, error);
+    if (folder.empty()) return false;
+  }
+  return MapHomeDrive(folder, home_dir, error);
+}
+
 bool HomeIsSession() { return !g_home.session.empty(); }
 
 std::string MenuProgramNextToSelf() {
@@ -276,9 +289,11 @@ std::string MenuProgramNextToSelf() {
   return ::access(menu.c_str(), X_OK) == 0 ? menu.string() : std::string();
 }
 
-bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std::string* made,
-               std::string* error) {
-  made->clear();
+namespace {
+
+// The host folder, ending in "/", of the home `home_dir` (a DOS path ending
+// in "\"); false with a message when it is no folder.
+bool HomeHostFolder(const std::string& home_dir, std::string* host_dir, std::string* error) {
   ResolvedPath folder;
   // "C:\QXHOME\" names the folder C:\QXHOME; a root keeps its "\".
   bool root = home_dir == "\\" || (home_dir.size() == 3 && home_dir[1] == ':');
@@ -292,67 +307,104 @@ bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std
              " (the home directory QXPATH names)";
     return false;
   }
+  *host_dir = folder.host_path;
+  if (host_dir->empty() || host_dir->back() != '/') *host_dir += '/';
+  return true;
+}
 
-  std::string host_dir = folder.host_path;
-  if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
-  const std::string where = host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
-  // What a menu or an interpreter killed part-way left here goes first.
-  RemoveStaleScratchFiles(host_dir);
+// What a start does to QX_PGM.EXE in the home.
+struct MenuLinkPlan {
+  bool need_menu = false;            // no QX_PGM at all: QX_PGM.EXE is made, a link
+  MenuLink state = MenuLink::kKept;  // what becomes of a QX_PGM.EXE link there
+  std::string exe;                   // the host path of QX_PGM.EXE, "" for none
+  std::string old_target;            // where a link pointed anew led before
+};
 
-  // QX_PGM.EXE, when qx made it, is a link to the qx_pgm installed beside
-  // qx, and is checked at every start: a link into a build folder that has
-  // since gone, or to another build's qx_pgm, is pointed at this one. A
-  // QX_PGM.COM (found first), a regular QX_PGM.EXE (a copy the user put
-  // there: qx never copies) and a link to a program of another name are the
-  // user's own and stay. So does a dangling link beside a QX_PGM.BAT, which
-  // is what runs then.
+// QX_PGM.EXE, when qx made it, is a link to the qx_pgm installed beside qx,
+// and is checked at every start: a link into a build folder that has since
+// gone, or to another build's qx_pgm, is pointed at this one. A QX_PGM.COM
+// (found first), a regular QX_PGM.EXE (a copy the user put there: qx never
+// copies) and a link to a program of another name are the user's own and
+// stay. So does a dangling link beside a QX_PGM.BAT, which is what runs then.
+MenuLinkPlan PlanMenuLink(const std::string& home_dir, const std::string& host_dir,
+                          const std::string& menu_program) {
+  MenuLinkPlan plan;
   const bool have_com = FileExists(home_dir + "QX_PGM.COM");
   const bool have_bat = FileExists(home_dir + "QX_PGM.BAT");
-  const std::string exe = have_com ? std::string() : HostEntry(host_dir, "QX_PGM.EXE");
+  plan.exe = have_com ? std::string() : HostEntry(host_dir, "QX_PGM.EXE");
   struct stat exe_info {};
-  const bool exe_is_link = !exe.empty() && ::lstat(exe.c_str(), &exe_info) == 0 &&
+  const bool exe_is_link = !plan.exe.empty() && ::lstat(plan.exe.c_str(), &exe_info) == 0 &&
                            S_ISLNK(exe_info.st_mode);
-  MenuLink link_state =
-      exe_is_link ? CheckMenuLink(exe, menu_program, have_bat) : MenuLink::kKept;
-  const bool need_menu = !have_com && exe.empty() && !have_bat;
-  const bool relink = link_state != MenuLink::kKept;
-  if ((need_menu || relink) && menu_program.empty()) {
+  if (exe_is_link) plan.state = CheckMenuLink(plan.exe, menu_program, have_bat);
+  plan.need_menu = !have_com && plan.exe.empty() && !have_bat;
+  return plan;
+}
+
+// Carries out `plan`: QX_PGM.EXE made, or pointed at `menu_program`.
+bool SetUpMenuLink(MenuLinkPlan* plan, const std::string& home_dir, const std::string& host_dir,
+                   const std::string& menu_program, std::string* error) {
+  const bool relink = plan->state != MenuLink::kKept;
+  if ((plan->need_menu || relink) && menu_program.empty()) {
     *error = "cannot find qx_pgm, the menu program, next to this qx; install both together";
     return false;
   }
-  std::string old_target;
   if (relink) {
     std::error_code ignored;
-    old_target = std::filesystem::read_symlink(exe, ignored).string();
-    if (DosError failed = RelinkMenu(host_dir, exe, menu_program); failed != DosError::kNone) {
+    plan->old_target = std::filesystem::read_symlink(plan->exe, ignored).string();
+    if (DosError failed = RelinkMenu(host_dir, plan->exe, menu_program);
+        failed != DosError::kNone) {
       *error = DosErrorMessage(failed, home_dir + "QX_PGM.EXE");
       return false;
     }
   }
-  if (need_menu && ::symlink(menu_program.c_str(), (host_dir + "QX_PGM.EXE").c_str()) != 0) {
+  if (plan->need_menu &&
+      ::symlink(menu_program.c_str(), (host_dir + "QX_PGM.EXE").c_str()) != 0) {
     *error = DosErrorMessage(DosErrorFromErrno(errno), home_dir + "QX_PGM.EXE");
     return false;
   }
+  return true;
+}
+
+// The line that says what a start set up or put right in the home `where`;
+// "" when nothing.
+std::string SetUpNote(const MenuLinkPlan& plan, bool made_batch, const std::string& where,
+                      const std::string& menu_program) {
+  std::string what = made_batch && plan.need_menu ? "QX.BAT and QX_PGM.EXE"
+                     : made_batch                 ? "QX.BAT"
+                     : plan.need_menu             ? "QX_PGM.EXE"
+                                                  : "";
+  std::string note = what.empty() ? std::string() : "set up " + what + " in " + where;
+  if (plan.state != MenuLink::kKept) {
+    if (!note.empty()) note += "; ";
+    note += "QX_PGM.EXE in " + where + " linked to " + plan.old_target +
+            (plan.state == MenuLink::kDangling ? ", which is gone" : ", another qx_pgm") +
+            "; it now links to " + menu_program;
+  }
+  return note;
+}
+
+}  // namespace
+
+bool SetUpHome(const std::string& home_dir, const std::string& menu_program, std::string* made,
+               std::string* error) {
+  made->clear();
+  std::string host_dir;
+  if (!HomeHostFolder(home_dir, &host_dir, error)) return false;
+  const std::string where = host_dir.substr(0, host_dir.size() - 1) + " (" + home_dir + ")";
+  // What a menu or an interpreter killed part-way left here goes first.
+  RemoveStaleScratchFiles(host_dir);
+
+  MenuLinkPlan plan = PlanMenuLink(home_dir, host_dir, menu_program);
+  if (!SetUpMenuLink(&plan, home_dir, host_dir, menu_program, error)) return false;
   QxBatPrepared batch = QxBatPrepared::kKept;
   // Named as what refused: QX.BAT, or the home folder that takes no new one.
   std::string refused = home_dir + "QX.BAT";
   DosError wrote = PrepareQxBat(home_dir, &batch, &refused);
   if (wrote != DosError::kNone) {
-    if (need_menu) ::unlink((host_dir + "QX_PGM.EXE").c_str());
+    if (plan.need_menu) ::unlink((host_dir + "QX_PGM.EXE").c_str());
     *error = DosErrorMessage(wrote, refused);
     return false;
   }
-  bool made_batch = batch == QxBatPrepared::kCreated;
-  std::string what = made_batch && need_menu ? "QX.BAT and QX_PGM.EXE"
-                     : made_batch            ? "QX.BAT"
-                     : need_menu             ? "QX_PGM.EXE"
-                                             : "";
-  if (!what.empty()) *made = "set up " + what + " in " + where;
-  if (relink) {
-    if (!made->empty()) *made += "; ";
-    *made += "QX_PGM.EXE in " + where + " linked to " + old_target +
-             (link_state == MenuLink::kDangling ? ", which is gone" : ", another qx_pgm") +
-             "; it now links to " + menu_program;
-  }
+  *made = SetUpNote(plan, batch == QxBatPrepared::kCreated, where, menu_program);
   return true;
 }

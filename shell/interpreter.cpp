@@ -155,7 +155,7 @@ void Interpreter::EndBatchFile() {
 void Interpreter::RunUntil(size_t depth) {
   while (stack_.size() > depth && !Stopped()) {
     std::string line;
-    ReadResult read = stack_.back().NextLine(env_, &line);
+    ReadResult read = stack_.back().NextLine(env_, touches_, &line);
     if (read == ReadResult::kEnd) {
       EndBatchFile();
       continue;
@@ -195,6 +195,7 @@ void Interpreter::RunStatement(std::string_view text) {
   CommandWord command = SplitCommandWord(text, IsBuiltin);
   const Builtin* builtin = FindBuiltin(command.word);
   if (builtin != nullptr && builtin->whole_line) {
+    if (!builtin->inert) ++touches_;
     Streams console;
     std::swap(streams_, console);
     RunBuiltin(*builtin, *this, command);
@@ -232,9 +233,26 @@ Interpreter::PlannedStage Interpreter::Plan(std::string_view text) {
   }
   if (stage.builtin != nullptr) {
     stage.kind = PlannedStage::Kind::kBuiltin;
+    // "XCOPY.EXE A B" is XCOPY's program named whole: the word was cut at
+    // its dot, and the extension is no part of the tail.
+    std::string_view tail = command.tail;
+    if (command.joined && tail.size() >= 4 && FindDosTool(command.word) != nullptr &&
+        FindDosTool(std::string(command.word) + std::string(tail.substr(0, 4))) != nullptr &&
+        (tail.size() == 4 || IsBlank(tail[4]) || tail[4] == '/')) {
+      stage.command.tail = tail.substr(tail.size() == 4 ? 4 : IsBlank(tail[4]) ? 5 : 4);
+      stage.command.joined = tail.size() > 4 && tail[4] == '/';
+    }
   } else if (!command.word.empty()) {
     stage.kind = PlannedStage::Kind::kProgram;
     stage.program = host_->FindCommand(command.word);
+    // "C:\DOS\XCOPY" with no such file: DOS's own XCOPY, built in.
+    const Builtin* tool = stage.program.kind == Command::Kind::kNotFound
+                              ? FindDosTool(command.word)
+                              : nullptr;
+    if (tool != nullptr) {
+      stage.kind = PlannedStage::Kind::kBuiltin;
+      stage.builtin = tool;
+    }
   }
   return stage;
 }
@@ -280,6 +298,9 @@ void Interpreter::RunStages(const std::vector<CommandStage>& stages) {
     RunStage(plan.front(), Streams{});
     return;
   }
+  // A file opened for writing may be the batch file itself; one opened for
+  // reading may be a FIFO that waits for another process.
+  ++touches_;
   // Every redirection is opened before anything runs; one that cannot be
   // opened stops the whole line with DOS's message.
   LineStreams io;
@@ -399,9 +420,11 @@ void Interpreter::RunStage(const PlannedStage& stage, const Streams& streams) {
       break;
     }
     case PlannedStage::Kind::kBuiltin:
+      if (!stage.builtin->inert) ++touches_;
       RunBuiltin(*stage.builtin, *this, stage.command);
       break;
     case PlannedStage::Kind::kProgram:
+      ++touches_;  // a program, or a batch file started
       RunProgram(stage, streams_);
       break;
   }
@@ -464,7 +487,7 @@ void Interpreter::HandleEnd(const ProgramEnd& end, const Command& program) {
 
 void Interpreter::Pause() {
   host_->Write(kPressAnyKey);
-  int key = host_->WaitKey();
+  int key = WaitKey();
   if (key == kKeyCtrlC) {
     host_->Write("^C\n");
     if (AskTerminate()) terminated_ = true;
@@ -473,9 +496,14 @@ void Interpreter::Pause() {
   host_->Write("\n");
 }
 
+int Interpreter::WaitKey() {
+  ++touches_;
+  return host_->WaitKey();
+}
+
 bool Interpreter::AskTerminate() {
   return AskYesNo(
-      kTerminateBatch, true, [this] { return host_->WaitKey(); },
+      kTerminateBatch, true, [this] { return WaitKey(); },
       [this](std::string_view text) { host_->Write(text); },
       [this](std::string_view text) { WriteLine(text); });
 }
@@ -536,6 +564,7 @@ int Interpreter::ReadKeyWithin(int wait_ms) {
 }
 
 int Interpreter::ReadKey() {
+  ++touches_;
   if (streams_.input < 0) return host_->WaitKey();
   unsigned char byte = 0;
   for (;;) {
@@ -560,7 +589,7 @@ bool Interpreter::SetVariable(std::string_view name, std::string_view value) {
 }
 
 void Interpreter::Goto(std::string_view label) {
-  switch (stack_.back().Goto(label)) {
+  switch (stack_.back().Goto(label, touches_)) {
     case BatchFile::Jump::kFound:
       line_ended_ = true;
       break;

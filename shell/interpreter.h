@@ -17,6 +17,7 @@
 #define QX_SHELL_INTERPRETER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,6 +171,8 @@ class Interpreter : private BatchSession {
   void RunProgram(const PlannedStage& stage, const Streams& streams);
   void RunHostGroup(const std::vector<ProgramLaunch>& launches);
   void HandleEnd(const ProgramEnd& end, const Command& program);
+  // The host's WaitKey: another terminal may change any file meanwhile.
+  int WaitKey();
   bool AskTerminate();
   void StartBatch(const PlannedStage& stage);
   void EndBatchFile();
@@ -211,6 +214,11 @@ class Interpreter : private BatchSession {
   bool exited_ = false;      // EXIT, a missing batch file or label ended it
   bool line_ended_ = false;  // the rest of the running line must not run
   int last_status_ = 0;
+  // How many things the batch has done that may have changed a file, or
+  // let another process change one in answer (programs run, batch files
+  // started, files opened, commands that write or wait, keys read): a batch
+  // file's reader looks at the file again whenever it has moved.
+  uint64_t touches_ = 0;
 };
 
 #endif  // QX_SHELL_INTERPRETER_H

@@ -10,6 +10,7 @@
 
 #include "tests/support/fake_shell_host.h"
 #include "shell/messages.h"
+#include "tests/support/temp_drive.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -554,6 +555,51 @@ TEST(ShellBatchFile, RewrittenWhileAProgramRunsReadsOnAtTheRememberedOffset) {
   EXPECT_EQ(host.runs,
             (std::vector<ProgramRun>{{"C:\\TOOLS\\MENU.EXE", {"MENU", "C:\\TOOLS"}},
                                      {"C:\\TOOLS\\SHOW.EXE", {"SHOW", "C:\\TOOLS", "new"}}}));
+}
+
+// Whatever the batch does that may change a file, or let another process
+// change one in answer, makes the next line come from the file as it is
+// then, even where the reader would trust what it read for ever (a settled
+// file, no time limit). Each line 2 here rewrites MAIN.BAT, through the
+// program it runs, the key it waits for, or itself; line 3 is the new one.
+TEST(ShellBatchFile, AnythingThatMayChangeAFileMakesTheNextLineLookAgain) {
+  const std::string kPaused = std::string(kPressAnyKey) + "\n";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string output;
+  } cases[] = {
+      {"AProgram", "SHOW", "the new line\n"},
+      {"AProgramThroughCall", "CALL SHOW", "the new line\n"},
+      {"AProgramInAPipe", "ECHO x | SHOW", "the new line\n"},
+      {"AProgramUnderIf", "IF \"1\"==\"1\" SHOW", "the new line\n"},
+      {"AProgramUnderFor", "FOR %%F IN (1) DO SHOW", "the new line\n"},
+      {"AKeyWaitedFor", "PAUSE", kPaused + "the new line\n"},
+      {"ACopyOntoIt", "COPY NEW.TXT MAIN.BAT", "        1 file(s) copied\nthe new line\n"},
+      {"ARedirectionIntoIt", "ECHO ECHO gone> MAIN.BAT", ""},
+      {"ADeletion", "DEL MAIN.BAT", std::string(kBatchMissing) + "\n"},
+  };
+  for (const Case& c : cases) {
+    TempDrive drive;
+    ASSERT_EQ(drive.init(), DosError::kNone);
+    std::string rewritten = "@ECHO OFF\r\n" + c.line + "\r\nECHO the new line\r\n";
+    drive.Write("MAIN.BAT", "@ECHO OFF\r\n" + c.line + "\r\nECHO old\r\n");
+    drive.Write("NEW.TXT", rewritten);
+    FakeHost host;
+    host.AddCommand("SHOW", Command::Kind::kHostProgram);
+    host.commands["MAIN"] = Command{Command::Kind::kBatch, "C:\\MAIN.BAT", drive.Host("MAIN.BAT")};
+    host.open_batch = [](const Command& batch) -> std::unique_ptr<LineReader> {
+      auto reader = std::make_unique<BatchFileReader>(batch.host_path);
+      reader->set_settle_ns(0);
+      reader->set_recheck_ns(INT64_MAX);
+      return reader;
+    };
+    host.on_run = [&](const Command&) { drive.Write("MAIN.BAT", rewritten); };
+    host.on_key = [&] { drive.Write("MAIN.BAT", rewritten); };
+    Interpreter interpreter(&host);
+    interpreter.RunBatch(host.commands.at("MAIN"), {"MAIN"});
+    EXPECT_EQ(host.output, c.output) << c.name;
+  }
 }
 
 // SET reaches the programs: the host is told of every change, an inherited

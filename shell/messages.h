@@ -44,6 +44,9 @@ inline constexpr std::string_view kCannotSetTime =
 inline constexpr std::string_view kCttyNulRefused =
     "CTTY NUL is not supported: the console stays the terminal (send a command's output "
     "to NUL with > NUL)";
+inline constexpr std::string_view kAttribOnlyReadOnly =
+    "ATTRIB: only R is kept here (a hidden file is a host name that starts with \".\", "
+    "and A and S are not kept): H, S and A stay as they are";
 inline constexpr std::string_view kChoiceBadKeys =
     "CHOICE: invalid choice switch syntax. Expected form: /C[:]choices";
 inline constexpr std::string_view kChoiceBadTimeout =
@@ -54,6 +57,17 @@ inline constexpr std::string_view kChoiceTimeoutKeyNotAChoice =
 inline constexpr std::string_view kFindBadSwitch = "FIND: Invalid switch";
 inline constexpr std::string_view kFindBadParameters = "FIND: Parameter format not correct";
 inline constexpr std::string_view kSortBadSwitch = "Invalid switch";
+inline constexpr std::string_view kInvalidDate = "Invalid date";
+inline constexpr std::string_view kInvalidNumberOfParameters = "Invalid number of parameters";
+inline constexpr std::string_view kCyclicCopy = "Cannot perform a cyclic copy";
+inline constexpr std::string_view kMoveManyOntoOne = "Cannot move multiple files to a single file";
+
+/// DELTREE's question before it removes `name`, a folder or a file.
+inline std::string DeltreeQuestion(std::string_view name, bool folder) {
+  return folder ? "Delete directory \"" + std::string(name) + "\" and all its subdirectories? [yn] "
+                : "Delete file \"" + std::string(name) + "\"? [yn] ";
+}
+
 inline constexpr std::string_view kDeleteAllPrompt =
     "All files in directory will be deleted!\nAre you sure (Y/N)?";
 

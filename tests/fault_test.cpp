@@ -28,6 +28,7 @@
 #include "host/dos_paths.h"
 #include "launch/launcher.h"
 #include "tests/support/doc_fixture.h"
+#include "tests/support/launcher_fixture.h"
 
 namespace {
 
@@ -356,19 +357,9 @@ TEST_F(DocFaultTest, ReadOnlyDocumentationIsShownOrRefusedNeverRewritten) {
 
 // QX.BAT on faults: the launcher's one write either writes all 2000 bytes or
 // none, and a failure is a message that names the file.
-class BatchFaultTest : public MenuFixture {
+class BatchFaultTest : public LauncherFixture {
  protected:
-  void SetUp() override {
-    MenuFixture::SetUp();
-    dir_.Write("HOME/.keep", "");
-    ASSERT_EQ(dir_.Restart(""), DosError::kNone);
-    Menu.HomeDir = "C:\\HOME\\";
-    Menu.ProgramDir = "C:\\TOOLS\\";
-    Menu.Grid[0][0] = "LIST      ";
-  }
-  std::filesystem::path Batch() const { return dir_.path() / "HOME/QX.BAT"; }
-
-  TempDrive dir_;
+  std::filesystem::path Batch() const { return BatchPath(); }
 };
 
 TEST_F(BatchFaultTest, AFullDiskLeavesQxBatAsItWas) {

@@ -442,15 +442,13 @@ void CheckBuiltIndex(const std::string& before, const std::string& doc_path,
   }
 
   // The same lines as the original without a UTF-8 byte order mark before
-  // its first line and without its old trailer lines (a names line and an
-  // offsets line right after it; the text after them stays), no visible
+  // the first line kept and without its old trailer lines (a names line and
+  // an offsets line right after it; the text after them stays), no visible
   // character lost or added.
   std::vector<std::string> original;
   bool after_names_line = false;
-  bool first = true;
   for (std::string line : RefDosLines(before, 0, SIZE_MAX)) {
-    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-    first = false;
+    if (original.empty() && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     const bool old_offsets_line = after_names_line && line.starts_with("@@@\\START ");
     after_names_line = line.starts_with("@@@\\PGMS");
     if (!after_names_line && !old_offsets_line) original.push_back(line);
@@ -1142,7 +1140,10 @@ void FuzzBatchLine(const uint8_t* data, size_t size) {
   FuzzShellHost host(keys);
   Interpreter interpreter(&host);
   int status = interpreter.RunLines(std::make_unique<ListReader>(lines), args);
-  FUZZ_CHECK(status == 0 || status == kTerminatedStatus);
+  // The batch ends with its last ERRORLEVEL: the programs here end with 0,
+  // but a redirection that cannot be opened sets 1, and CHOICE, FIND and
+  // SORT set their own (a terminated run ends with kTerminatedStatus).
+  FUZZ_CHECK(status >= 0 && status <= 255);
   // The file commands may have made, changed or removed anything on the
   // drive: the next run starts on an empty one.
   FUZZ_CHECK(!g_folder.empty());

@@ -1,9 +1,15 @@
 #!/bin/bash
-# Without a display, in a terminal, a DOS text program is drawn live and takes
-# the terminal's keys: a box in yellow on blue, letters, an arrow, Alt-X and
-# F1 echoed in it as they are typed, a note while the terminal is too small, more keys at once than the BIOS buffer holds (none is
-# lost), Esc ends it with its exit code, the terminal is given back with the
-# last screen in it, and the batch goes on.
+# Without a display, a DOS text program is live in the terminal: its
+# coloured box shows while it runs, keys typed at the terminal reach it
+# (letters, function and editing keys, Alt-x, Ctrl-C, Ctrl, Alt or Shift with
+# an arrow or a function key, as the PC gives them, each shown
+# by the program as its BIOS word), keys typed before it reads them are
+# kept, a terminal too small gets the size message while keys still reach
+# the program, which is drawn whole again once the terminal is large enough,
+# Esc ends it with its exit code, and its last screen stays after it.
+# A program in a graphics mode gets a note naming it, and keys all the same;
+# QX_DOSBOX_TIMEOUT still stops a live program.
+# Ctrl-] stops a program from the terminal.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dosbox_lib.sh"
 dosbox_need dosbox nasm
@@ -11,39 +17,72 @@ dosbox_setup "$1"
 
 c="$E2E_TMP/c"
 mkdir -p "$c"
-dos_build boxkeys "$c/BOXKEYS.COM"
-printf '@ECHO OFF\r\nBOXKEYS\r\nECHO the batch goes on\r\n' > "$c/LIVE.BAT"
-
+dos_build livebox "$c/LIVEBOX.COM"
+dos_build graphics "$c/GRAPHICS.COM"
+printf '@ECHO OFF\r\nC:\\GRAPHICS\r\nIF ERRORLEVEL 5 ECHO graphics ended with five\r\n' > "$c/GRAPH.BAT"
+printf '@ECHO OFF\r\nC:\\LIVEBOX\r\nIF ERRORLEVEL 7 ECHO box ended with seven\r\n' > "$c/LIVE.BAT"
 e2e_no_drives
-unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT NO_COLOR
+unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
 export QX_DRIVE_C="$c" QXPATH='C:\' TMPDIR="$E2E_TMP/tmp"
 mkdir -p "$TMPDIR"
 
-e2e_start "cd '$c' && '$E2E_BUILD/qx' --batch LIVE.BAT"
-e2e_wait_for "QX BOX"
-e2e_screen -e | sed -n 7p | grep -qF $'\e[93m\e[44m' ||
-  e2e_fail "the box is not yellow on blue: $(e2e_screen -e | sed -n 7p | cat -A)"
-e2e_keys a b c Up
-e2e_wait_for "abc+a"
-# Alt-X (scan code 45) and F1 (59): keys without a character.
-e2e_keys M-x F1
-e2e_wait_for "abc+a+F+T"
-# Too small a terminal: a note, the keys still reach the program, and the
-# whole screen is back once the terminal is 80 x 25 again.
+e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch LIVE.BAT"
+e2e_wait_for "LIVE BOX"
+# The box's edge in yellow on blue, its title in bright white on blue.
+box_colours() { e2e_screen -e | sed -n 3p | grep -qF $'\e[33;44m' || e2e_screen -e | sed -n 3p | grep -q $'\e\\[[0-9;]*44m'; }
+box_colours || e2e_fail "the box is not drawn on blue: $(e2e_screen -e | sed -n 3p | cat -v)"
+
+key_shows() {  # key_shows WORD: the program's row 6 names WORD
+  e2e_row 6 | grep -qF "key $1"
+}
+e2e_text "ab"
+e2e_wait_for "ab"
+e2e_wait_until key_shows 3062
+# key name sent, BIOS word the program must show
+for pair in "F5 3F00" "Up 4800" "PageDown 5100" "Home 4700" "Delete 5300" "F12 8600" \
+  "M-x 2D00" "C-c 2E03" "C-a 1E01" "C-Left 7300" "M-Up 9800" "S-F1 5400" "C-F12 8A00" \
+  "Enter 1C0D"; do
+  e2e_keys ${pair% *}
+  e2e_wait_until key_shows "${pair#* }"
+done
+# Too small a terminal: the size message, the keys still reach the program,
+# and the whole screen is back once the terminal is 80 x 25 again.
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 70 -y 20
-e2e_wait_for "the terminal is smaller than 80 x 25"
-e2e_keys z
+e2e_wait_for "needs a terminal of at least 80"
+e2e_text "z"
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
-e2e_wait_for "abc+a+F+Tz"
-e2e_wait_for "QX BOX"
-# Twenty keys in one go: the BIOS buffer holds fifteen, the rest wait.
-e2e_keys 0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J
-e2e_wait_for "abc+a+F+Tz0123456789ABCDEFGHIJ"
+e2e_wait_for "abz"
+e2e_wait_for "LIVE BOX"
+# Type-ahead: many keys at once are all read, in order.
+e2e_text "0123456789qwertyuiopQWERTY"
+e2e_wait_for "abz0123456789qwertyuiopQWERTY"
+[ "$(e2e_screen | grep -c 'LIVE BOX')" = 1 ] || e2e_fail "the box is drawn more than once"
 e2e_keys Escape
-e2e_wait_for "the batch goes on"
+e2e_wait_for "box ended with seven"
 status=$(e2e_wait_exit)
-[ "$status" = 7 ] || e2e_fail "the program ended with $status, not 7"
-# Back on the normal screen: the last screen stays in it, and no DOSBox.
-e2e_wait_for "abc+a+F+Tz0123456789ABCDEFGHIJ"
-[ -z "$(dosbox_pids)" ] || e2e_fail "a DOSBox was left running"
+[ "$status" = 7 ] || e2e_fail "qx ended with status $status, not the program's 7"
+# The last screen stays in the terminal, the box in it.
+e2e_screen | grep -qF "abz0123456789qwertyuiopQWERTY" || e2e_fail "the last screen is not kept"
+
+e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch GRAPH.BAT"
+e2e_wait_for "C:\\GRAPHICS.COM is in graphics mode 13h, which a terminal cannot show."
+e2e_keys Space
+e2e_wait_for "graphics ended with five"
+e2e_screen | grep -qF "(C:\\GRAPHICS.COM used a graphics mode, which a terminal cannot show" ||
+  e2e_fail "no note on the graphics mode after the run"
+
+# A limit asked for still holds for a live program, and says so.
+e2e_start "cd '$c' && TERM=screen QX_DOSBOX_TIMEOUT=2 '$E2E_BUILD/qx' --batch LIVE.BAT"
+e2e_wait_for "C:\\LIVEBOX.COM was stopped after 2 s, the limit QX_DOSBOX_TIMEOUT sets"
+e2e_wait_for "LIVE BOX"
+
+# Ctrl-] stops the program as Ctrl-C stops a program without a screen: the
+# batch asks whether to go on.
+e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch LIVE.BAT; echo after=\$?"
+e2e_wait_for "LIVE BOX"
+e2e_keys C-]
+e2e_wait_for "Terminate batch job (Y/N)?"
+e2e_text "y"
+e2e_wait_for "after="
+[ -z "$(dosbox_pids)" ] || e2e_fail "DOSBox is still running after Ctrl-]"
 e2e_pass

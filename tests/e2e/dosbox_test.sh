@@ -7,7 +7,9 @@
 # and a long program name), the current directory is the DOS one; a program
 # that waits for a key is stopped at the time limit and leaves its screen
 # and the message; a program that calls DOSBox's MOUNT to reach a folder
-# outside the drives is refused and writes nothing there; a program in a
+# outside the drives is refused and writes nothing there, and one that
+# writes, deletes, renames or makes a folder where the owner-write bit is
+# clear is refused as qx's own commands are, for root too; a program in a
 # folder of colliding long names sees the menu's aliases (its current
 # directory, its own path, and the file it writes through an alias is the
 # one the menu names so, whatever order the folder is read in); a variable
@@ -16,7 +18,7 @@
 # each. qx killed outright takes DOSBox with it. The last screen of a
 # program that paints video memory arrives in the terminal row for row with
 # its colours. Then the menu road in the terminal: a key-waiting program
-# chosen from the menu is drawn live, Ctrl-C stops DOSBox and asks the batch
+# chosen from the menu is drawn live, Ctrl-] stops DOSBox and asks the batch
 # question, no DOSBox is left; the next program's screen is shown before the
 # pause, and the menu comes back.
 source "$(dirname "$0")/lib.sh"
@@ -63,6 +65,22 @@ outside="$E2E_TMP/outside"
 mkdir -p "$outside"
 dos_build escape "$c/ESCAPE.COM"
 printf '@ECHO OFF\r\nC:\\ESCAPE X %s\r\n' "$outside" > "$c/work/ESCAPE.BAT"
+# Read-only as qx's commands see it (owner-write bit clear), for root too:
+# each change a DOS program tries is refused and leaves everything as it was.
+dos_build change "$c/CHANGE.COM"
+mkdir -p "$c/SHUT"
+echo kept > "$c/SHUT/KEEP.TXT"
+echo kept > "$c/LOCKED.TXT"
+chmod a-w "$c/LOCKED.TXT" "$c/SHUT"
+locked_changes=('W C:\LOCKED.TXT' 'D C:\LOCKED.TXT' 'W C:\SHUT\NEW.TXT' 'D C:\SHUT\KEEP.TXT'
+  'M C:\SHUT\SUB' 'N C:\SHUT\KEEP.TXT C:\SHUT\MOVED.TXT' 'N C:\SHUT\KEEP.TXT C:\MOVED.TXT')
+{
+  printf '@ECHO OFF\r\n'
+  for change in "${locked_changes[@]}"; do
+    printf 'C:\\CHANGE %s\r\nIF ERRORLEVEL 1 ECHO refused: %s\r\n' "$change" "$change"
+  done
+  printf 'C:\\CHANGE W C:\\work\\OPEN.TXT\r\n'
+} > "$c/work/LOCKED.BAT"
 
 e2e_no_drives
 unset DISPLAY QX_DOSBOX QX_DOSBOX_TIMEOUT
@@ -77,6 +95,7 @@ run code "$long" CODE.BAT
 run zero "$c/Long Folder Name" ZERO.BAT
 QX_DOSBOX_TIMEOUT=2 run wait "$c/work" WAIT.BAT
 run escape "$c/work" ESCAPE.BAT
+run locked "$c/work" LOCKED.BAT
 run alias "$collide" ALIAS.BAT
 PATH="$c/TOOLS:$PATH" run redirect "$c/work" REDIR.BAT
 wait
@@ -107,6 +126,9 @@ expect_run redirect 0 four zero three 'NOSUCH unset' one 'PATH=C:\TOOLS'
 [ "$(cat "$c/work/VAR.TXT")" = $'INCLUDE=C:\\INC\r' ] || e2e_fail "VAR.TXT holds $(cat -A "$c/work/VAR.TXT")"
 [ "$(cat "$c/work/UP.TXT")" = $'HELLO DOS\r\nHELLO DOS\r' ] || e2e_fail "UP.TXT holds $(cat -A "$c/work/UP.TXT")"
 expect_run escape 2 'This operation is not permitted in secure mode.' 'No file outside the drives'
+expect_run locked 0 "${locked_changes[@]/#/refused: }"
+[ "$(cat "$c/LOCKED.TXT") $(ls "$c/SHUT") $(cat "$c/SHUT/KEEP.TXT") $(cat "$c/work/OPEN.TXT")" = 'kept KEEP.TXT kept dos' ] ||
+  e2e_fail "DOS programs changed read-only files: $(ls -lR "$c/LOCKED.TXT" "$c/SHUT" "$c"/MOVED.TXT 2>&1)"
 [ -z "$(ls -A "$outside")" ] || e2e_fail "a DOS program wrote outside the drives: $(ls -A "$outside")"
 [ "$(cat "$c/work/HERE.TXT")" = ' 3 "a<b>c|d" 100% "q > r" ~' ] || e2e_fail "HERE.TXT in work holds $(cat "$c/work/HERE.TXT")"
 [ "$(cat "$long/HERE.TXT")" = ' 255' ] || e2e_fail "no HERE.TXT in the long-named drive folder"
@@ -151,9 +173,9 @@ e2e_keys Enter
 # In a terminal the program is drawn live.
 e2e_wait_for "Waiting for a key"
 [ -n "$(dosbox_pids)" ] || e2e_fail "no DOSBox runs the program"
-e2e_keys C-c
+e2e_keys C-]
 e2e_wait_for "Terminate batch job (Y/N)?"
-[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-C left DOSBox running"
+[ -z "$(dosbox_pids)" ] || e2e_fail "Ctrl-] left DOSBox running"
 e2e_keys n
 e2e_wait_for "Press any key to continue . . ."
 e2e_keys Space

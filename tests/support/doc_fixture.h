@@ -61,12 +61,10 @@ class DocTest : public MenuFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
-  /// Starts a run afresh: channels closed, state and screen as at start-up.
+  /// Starts a run afresh, as a new process would (ResetForTest), on the
+  /// same documentation file.
   void Restart() {
-    CloseAllChannels();
-    ResetMenuState();
-    ClearEndNotices();
-    TheConsole().Clear();
+    ResetForTest();
     Menu.DocFile = "C:\\TOOLS\\TOOLS.QXD";
   }
 

@@ -47,6 +47,7 @@ class FakeHost : public ShellHost {
   void Write(std::string_view text) override { output += text; }
   void ClearScreen() override { output += "<CLS>"; }
   int WaitKey() override {
+    if (on_key) on_key();
     if (keys.empty()) return kKeyEndOfInput;
     int key = keys.front();
     keys.pop_front();
@@ -158,6 +159,7 @@ class FakeHost : public ShellHost {
   std::vector<std::string> inputs;             // what each piped or redirected program read
   std::map<std::string, std::string> variables;  // what SetVariable set
   std::function<void(const Command&)> on_run;
+  std::function<void()> on_key;  // called as a key is waited for
   std::function<std::unique_ptr<LineReader>(const Command&)> open_batch;
 };
 

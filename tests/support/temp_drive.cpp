@@ -40,6 +40,15 @@ void TempDrive::Folder(const std::string& name) const {
   std::filesystem::create_directories(dir_.path() / name);
 }
 
+void TempDrive::WriteTree(const std::map<std::string, std::string>& tree) const {
+  for (const auto& [name, bytes] : tree) {
+    if (name.back() == '/')
+      Folder(name);
+    else
+      Write(name, bytes);
+  }
+}
+
 void TempDrive::Map(char letter, const std::string& folder) {
   set_.push_back(std::make_unique<ScopedEnv>(std::string("QX_DRIVE_") + letter,
                                              (dir_.path() / folder).string()));

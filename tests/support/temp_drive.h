@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,6 +56,9 @@ class TempDrive {
   std::string Read(const std::string& name) const { return dir_.Read(name); }
   /// Makes a folder below the temporary folder.
   void Folder(const std::string& name) const;
+  /// Makes each entry of `tree` below the temporary folder: a file with its
+  /// bytes, or a folder where the name ends in "/" (as Tree gives them).
+  void WriteTree(const std::map<std::string, std::string>& tree) const;
   /// Sets the modification (and access) time of `name` below the temporary
   /// folder to a local time (month 1 to 12).
   void SetModified(const std::string& name, int year, int month, int day, int hour, int minute,
