@@ -234,11 +234,22 @@ Interpreter::PlannedStage Interpreter::Plan(std::string_view text) {
   if (stage.builtin != nullptr) {
     stage.kind = PlannedStage::Kind::kBuiltin;
     // "XCOPY.EXE A B" is XCOPY's program named whole: the word was cut at
-    // its dot, and the extension is no part of the tail.
+    // its dot, and the extension is no part of the tail. A file of that
+    // name, where there is one, is what DOS ran: DOS's own tool runs only
+    // where there is none.
     std::string_view tail = command.tail;
     if (command.joined && tail.size() >= 4 && FindDosTool(command.word) != nullptr &&
         FindDosTool(std::string(command.word) + std::string(tail.substr(0, 4))) != nullptr &&
         (tail.size() == 4 || IsBlank(tail[4]) || tail[4] == '/')) {
+      CommandWord whole = SplitCommandWord(text, nullptr);
+      Command file = host_->FindCommand(whole.word);
+      if (file.kind != Command::Kind::kNotFound) {
+        stage.kind = PlannedStage::Kind::kProgram;
+        stage.builtin = nullptr;
+        stage.command = whole;
+        stage.program = file;
+        return stage;
+      }
       stage.command.tail = tail.substr(tail.size() == 4 ? 4 : IsBlank(tail[4]) ? 5 : 4);
       stage.command.joined = tail.size() > 4 && tail[4] == '/';
     }

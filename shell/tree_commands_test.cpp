@@ -380,3 +380,21 @@ TEST(TreeBatchFiles, AnInstallerAndAMenuRunAsOnDos) {
 }
 
 }  // namespace
+
+// "SORT.EXE" names a file: where the folder holds one of the user's own it
+// is what runs, as on DOS; the bare name and a name no file has are DOS's
+// own tool.
+TEST(TreeBatchFiles, AProgramOfTheToolsNameRunsWhereThereIsOne) {
+  TempDrive drive;
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  drive.Write("a.txt", "b\r\na\r\n");
+  FakeHost host;
+  host.commands["SORT.EXE"] =
+      Command{Command::Kind::kHostProgram, "C:\\SORT.EXE", drive.Host("SORT.EXE")};
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "SORT.EXE /R A.TXT", "SORT < A.TXT", "FIND.EXE \"a\" A.TXT"}),
+                       {"T"});
+  EXPECT_EQ(host.runs, (std::vector<ProgramRun>{{"C:\\SORT.EXE", {"SORT.EXE", "/R", "A.TXT"}}}));
+  EXPECT_EQ(host.output, "a\nb\n\n---------- A.TXT\na\n");
+}
