@@ -73,7 +73,9 @@ void DosboxLive::Start(int pid) {
   }
   saved_console_ = TheConsole();
   std::string error;
-  if (!StartTerminal(NcursesTerminal(), &error)) {
+  // Esc is the program's: a terminal too small says how to stop it instead.
+  if (!StartTerminal(NcursesTerminal(), &error,
+                     "Keys still reach " + program_ + "; Ctrl-] stops it.")) {
     state_ = State::kOff;
     return;
   }

@@ -49,6 +49,8 @@ done
 # and the whole screen is back once the terminal is 80 x 25 again.
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 70 -y 20
 e2e_wait_for "needs a terminal of at least 80"
+# Esc is the program's here: the message says how to stop it instead.
+e2e_wait_for "Keys still reach C:\\LIVEBOX.COM; Ctrl-] stops it."
 e2e_text "z"
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
 e2e_wait_for "abz"
