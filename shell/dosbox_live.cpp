@@ -46,16 +46,27 @@ bool LiveScreenPossible(bool headless) {
          *term != '\0' && std::string_view(term) != "dumb";
 }
 
+// Made before DOSBox starts: the terminal is held raw from then on, so that
+// keys typed before the screen is live wait for the program unechoed.
 DosboxLive::DosboxLive(std::string marker, std::string program, int timeout)
-    : marker_(std::move(marker)), program_(std::move(program)), timeout_(timeout) {}
+    : marker_(std::move(marker)), program_(std::move(program)), timeout_(timeout) {
+  HoldTty();
+}
 
 DosboxLive::~DosboxLive() { Stop(); }
 
 void DosboxLive::Stop() {
+  ReleaseTtyHold();
   if (state_ != State::kLive) return;
   state_ = State::kOff;
   StopTerminal();
   TheConsole() = saved_console_;
+}
+
+// The run goes on as without a terminal, whose modes are given back.
+void DosboxLive::GoOff() {
+  state_ = State::kOff;
+  ReleaseTtyHold();
 }
 
 // The launcher is looked for until found; then the terminal is taken.
@@ -68,7 +79,7 @@ void DosboxLive::Start(int pid) {
   pid_ = pid;
   std::string bios;
   if (!memory_->Find() || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
-    if (now - started_ms_ >= kFindForMs) state_ = State::kOff;
+    if (now - started_ms_ >= kFindForMs) GoOff();
     return;
   }
   saved_console_ = TheConsole();
@@ -76,7 +87,7 @@ void DosboxLive::Start(int pid) {
   // Esc is the program's: a terminal too small says how to stop it instead.
   if (!StartTerminal(NcursesTerminal(), &error,
                      "Keys still reach " + program_ + "; Ctrl-] stops it.")) {
-    state_ = State::kOff;
+    GoOff();
     return;
   }
   TheConsole().Clear();

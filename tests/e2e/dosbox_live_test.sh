@@ -4,7 +4,7 @@
 # (letters, function and editing keys, Alt-x, Ctrl-C, Ctrl, Alt or Shift with
 # an arrow or a function key, as the PC gives them, each shown
 # by the program as its BIOS word), keys typed before it reads them are
-# kept, a terminal too small gets the size message while keys still reach
+# kept (those typed while DOSBox starts too, never echoed), a terminal too small gets the size message while keys still reach
 # the program, which is drawn whole again once the terminal is large enough,
 # Esc ends it with its exit code, and its last screen stays after it.
 # A program in a graphics mode gets a note naming it, and keys all the same;
@@ -27,6 +27,11 @@ export QX_DRIVE_C="$c" QXPATH='C:\' TMPDIR="$E2E_TMP/tmp"
 mkdir -p "$TMPDIR"
 
 e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch LIVE.BAT"
+# Keys typed while DOSBox starts, before the screen is live, are kept for the
+# program and never echoed on the terminal's normal screen.
+dosbox_running() { [ -n "$(dosbox_pids)" ]; }
+e2e_wait_until dosbox_running
+e2e_text "ab"
 e2e_wait_for "LIVE BOX"
 # The box's edge in yellow on blue, its title in bright white on blue.
 box_colours() { e2e_screen -e | sed -n 3p | grep -qF $'\e[33;44m' || e2e_screen -e | sed -n 3p | grep -q $'\e\\[[0-9;]*44m'; }
@@ -35,7 +40,6 @@ box_colours || e2e_fail "the box is not drawn on blue: $(e2e_screen -e | sed -n 
 key_shows() {  # key_shows WORD: the program's row 6 names WORD
   e2e_row 6 | grep -qF "key $1"
 }
-e2e_text "ab"
 e2e_wait_for "ab"
 e2e_wait_until key_shows 3062
 # key name sent, BIOS word the program must show
@@ -65,6 +69,8 @@ status=$(e2e_wait_exit)
 [ "$status" = 7 ] || e2e_fail "qx ended with status $status, not the program's 7"
 # The last screen stays in the terminal, the box in it.
 e2e_screen | grep -qF "abz0123456789qwertyuiopQWERTY" || e2e_fail "the last screen is not kept"
+# The keys typed early are not echoed ahead of it.
+! e2e_screen -S - | grep -qx 'ab *' || e2e_fail "keys typed before the screen was live were echoed"
 
 e2e_start "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch GRAPH.BAT"
 e2e_wait_for "C:\\GRAPHICS.COM is in graphics mode 13h, which a terminal cannot show."
