@@ -4,9 +4,11 @@
 # (letters, function and editing keys, Alt-x, Ctrl-C, Ctrl, Alt or Shift with
 # an arrow or a function key, as the PC gives them, each shown
 # by the program as its BIOS word), keys typed before it reads them are
-# kept (those typed while DOSBox starts too, never echoed), a terminal too small gets the size message while keys still reach
-# the program, which is drawn whole again once the terminal is large enough,
+# kept (those typed while DOSBox starts too, never echoed), a terminal too
+# small gets the size message, saying how to stop the program, while keys
+# still reach it, and it is drawn whole again once the terminal is large enough,
 # Esc ends it with its exit code, and its last screen stays after it.
+# Ctrl-L and Ctrl-Z (then `fg`) are the terminal's, as in the menu.
 # A program in a graphics mode gets a note naming it, and keys all the same;
 # QX_DOSBOX_TIMEOUT still stops a live program.
 # Ctrl-] stops a program from the terminal.
@@ -78,6 +80,37 @@ e2e_keys Space
 e2e_wait_for "graphics ended with five"
 e2e_screen | grep -qF "(C:\\GRAPHICS.COM used a graphics mode, which a terminal cannot show" ||
   e2e_fail "no note on the graphics mode after the run"
+
+# Under a shell with job control: Ctrl-L draws a screen spoilt from outside
+# again, and Ctrl-Z stops the job with the terminal given back, until `fg`
+# brings the program back, drawn again and still taking keys.
+prompt='qx-live-shell$'
+pane() { tmux -L "$E2E_SOCKET" display-message -p -t e2e "$1"; }
+alternate_on() { [ "$(pane '#{alternate_on}')" = 1 ]; }
+alternate_off() { [ "$(pane '#{alternate_on}')" = 0 ]; }
+e2e_start "env PS1='$prompt ' bash --norc --noprofile -i"
+e2e_wait_for "$prompt"
+e2e_text "cd '$c' && TERM=screen '$E2E_BUILD/qx' --batch LIVE.BAT"
+e2e_keys Enter
+e2e_wait_for "LIVE BOX"
+e2e_text "L"
+e2e_wait_until key_shows 264C
+e2e_ctrl_l_redraws
+e2e_keys C-z
+e2e_wait_for "Stopped"
+e2e_wait_until alternate_off
+e2e_text "fg"
+e2e_keys Enter
+e2e_wait_until alternate_on
+e2e_wait_for "LIVE BOX"
+e2e_text "Z"
+e2e_wait_until key_shows 2C5A
+e2e_wait_for "LZ"
+e2e_keys Escape
+e2e_wait_for "box ended with seven"
+e2e_text 'echo "status=$?"'
+e2e_keys Enter
+e2e_wait_for "status=7"
 
 # A limit asked for still holds for a live program, and says so.
 e2e_start "cd '$c' && TERM=screen QX_DOSBOX_TIMEOUT=2 '$E2E_BUILD/qx' --batch LIVE.BAT"
