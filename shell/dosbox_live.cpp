@@ -95,11 +95,13 @@ void DosboxLive::Start(int pid) {
 }
 
 // The shown text page: from the video memory once it is found (looked for
-// a while, every so often), else the timer's copy. False when neither can
-// be read.
+// a while, every so often, from the second frame on: the first, from the
+// timer's copy, is not held up by the search), else the timer's copy. False
+// when neither can be read.
 bool DosboxLive::ReadPage(std::string* page) {
   int64_t now = NowMs();
-  if (!memory_->video_found() && now - started_ms_ < kFindVideoForMs &&
+  bool drawn = presented_ != ~uint64_t{0};
+  if (drawn && !memory_->video_found() && now - started_ms_ < kFindVideoForMs &&
       (last_locate_ms_ < 0 || now - last_locate_ms_ >= kFindVideoEveryMs)) {
     last_locate_ms_ = now;
     memory_->FindVideo();
