@@ -192,7 +192,8 @@ def main():
     missing = [tool for tool in ("dosbox", "nasm", "tmux") if shutil.which(tool) is None]
     if missing:
         for row in ("start-up of a script against a bare DOSBox run",
-                    "start-up, live, against a bare DOSBox start", "key to screen, live", "full-screen change, live",
+                    "start-up, live, against a bare DOSBox start", "key to screen, live",
+                    "full-screen change, live",
                     "qx's idle CPU, live"):
             print("| %s | n/a (%s missing) | |" % (row, ", ".join(missing)))
         return

@@ -158,7 +158,9 @@ e2e_text() { tmux -L "$E2E_SOCKET" send-keys -t e2e -l -- "$1"; }
 # corner, where a redraw that trusted its own idea of the cursor would scroll
 # the screen.
 e2e_spoil() {
-  printf '\033[HSPOILT\033[25;75H' >"$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')"
+  local tty
+  tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
+  printf '\033[HSPOILT\033[25;75H' >"$tty"
   e2e_wait_for SPOILT
 }
 
