@@ -2,7 +2,9 @@
 """The DOS program figures: python3 bench/dosbox_live.py BUILD_FOLDER.
 
 Start-up of a DOS program run by qx against the same program in a bare
-DOSBox, and, for a program drawn live in a tmux terminal, key to screen, a
+DOSBox, scripted (the whole run) and live (to the program's first screen in
+a tmux terminal, against a bare DOSBox's start to its program running), and,
+for a program drawn live in a tmux terminal, key to screen, a
 full-screen change and qx's idle CPU. Prints a Markdown table; "n/a" rows
 when dosbox, nasm or tmux are missing.
 """
@@ -32,23 +34,73 @@ def timed(command, env, cwd):
     return time.monotonic() - start
 
 
-def start_up(qx, work, env):
-    """Medians of a bare DOSBox run and of qx's, in seconds, interleaved."""
+def bare_dosbox(work, env):
+    """A bare DOSBox that runs ARGS 0 and ends: its command and environment."""
     conf = os.path.join(work, "bare.conf")
     with open(conf, "w") as out:
         out.write("[sdl]\noutput=surface\n[mixer]\nnosound=true\n[autoexec]\n"
                   "MOUNT C \"%s\"\nC:\nARGS 0\nEXIT\n" % work)
-    bare_env = dict(env, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    return ["dosbox", "-conf", conf], dict(env, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+
+
+def start_up(qx, work, env):
+    """Medians of a bare DOSBox run and of qx's, in seconds, interleaved."""
+    command, bare_env = bare_dosbox(work, env)
     bare, ours = [], []
     for _ in range(RUNS):
-        bare.append(timed(["dosbox", "-conf", conf], bare_env, work))
+        bare.append(timed(command, bare_env, work))
         ours.append(timed([qx, "--batch", "RUN.BAT"], env, work))
     return statistics.median(bare), statistics.median(ours)
 
 
+def bare_to_program(work, env):
+    """A bare DOSBox's start until its program runs (ARGS makes HERE.TXT), in seconds."""
+    command, bare_env = bare_dosbox(work, env)
+    made = os.path.join(work, "HERE.TXT")
+    if os.path.exists(made):
+        os.remove(made)
+    start = time.monotonic()
+    dosbox = subprocess.Popen(command, env=bare_env, cwd=work, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    while not os.path.exists(made) and dosbox.poll() is None:
+        time.sleep(0.001)
+    took = time.monotonic() - start
+    dosbox.wait()
+    return took
+
+
+def live_start_up(qx, work, env):
+    """Medians, in seconds and interleaved, of a bare DOSBox's start until its
+    program runs and of qx's live start in a tmux terminal until the
+    program's screen shows there."""
+    pane = Pane("env PS1='bench$ ' bash --norc --noprofile -i")
+    try:
+        pane.wait(lambda s: "bench$" in s)
+        settings = " ".join("%s='%s'" % (k, v) for k, v in env.items()
+                            if k.startswith(("QX", "TMPDIR")))
+        bare, ours = [], []
+        for _ in range(RUNS):
+            bare.append(bare_to_program(work, env))
+            pane.keys("-l", "clear; cd '%s' && env -u DISPLAY %s '%s' --batch BOXKEYS.BAT; clear"
+                      % (work, settings, qx))
+            pane.wait(lambda s: "bench$ clear" in s)
+            start = time.monotonic()
+            pane.keys("Enter")
+            pane.wait(lambda s: "QX BOX" in s)
+            ours.append(time.monotonic() - start)
+            pane.keys("Escape")
+            pane.wait(lambda s: "QX BOX" not in s and s.strip() == "bench$")
+        return statistics.median(bare), statistics.median(ours)
+    finally:
+        pane.end()
+
+
 class Pane:
+    made = 0
+
     def __init__(self, command):
-        self.socket = "qxbench%d" % os.getpid()
+        Pane.made += 1
+        self.socket = "qxbench%d-%d" % (os.getpid(), Pane.made)
         subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-s",
                         "b", "-x", "80", "-y", "25", "-e", "TERM=xterm-256color", "-e",
                         "LANG=C.UTF-8", command + "; exec sleep 100000"], check=True)
@@ -139,7 +191,9 @@ def main():
     print("\n| DOS programs (DOSBox) | figure | target |\n|---|---|---|")
     missing = [tool for tool in ("dosbox", "nasm", "tmux") if shutil.which(tool) is None]
     if missing:
-        for row in ("start-up against a bare DOSBox", "key to screen, live", "full-screen change, live",
+        for row in ("start-up of a script against a bare DOSBox run",
+                    "start-up, live, against a bare DOSBox start", "key to screen, live",
+                    "full-screen change, live",
                     "qx's idle CPU, live"):
             print("| %s | n/a (%s missing) | |" % (row, ", ".join(missing)))
         return
@@ -150,6 +204,8 @@ def main():
         build(work, "fill", "FILL.COM")
         with open(os.path.join(work, "RUN.BAT"), "w") as out:
             out.write("@ECHO OFF\r\nARGS 0\r\n")
+        with open(os.path.join(work, "BOXKEYS.BAT"), "w") as out:
+            out.write("@ECHO OFF\r\nBOXKEYS\r\n")
         with open(os.path.join(work, "BOX.BAT"), "w") as out:
             out.write("@ECHO OFF\r\nBOXKEYS\r\nECHO FILL\r\nFILL\r\n")
         os.mkdir(os.path.join(work, "tmp"))
@@ -157,8 +213,11 @@ def main():
         env.pop("DISPLAY", None)
         env.update(QX_DRIVE_C=work, QXPATH="C:\\", TMPDIR=os.path.join(work, "tmp"))
         bare, ours = start_up(qx, work, env)
-        print("| start-up against a bare DOSBox | %.2f x (%.2f s / %.2f s) | <= 1.1 x |"
-              % (ours / bare, ours, bare))
+        print("| start-up of a script against a bare DOSBox run | %.2f x (%.2f s / %.2f s) |"
+              " <= 1.1 x |" % (ours / bare, ours, bare))
+        bare, ours = live_start_up(qx, work, env)
+        print("| start-up, live: to the first screen in tmux, against a bare DOSBox's start"
+              " to its program | %.2f x (%.2f s / %.2f s) | <= 1.1 x |" % (ours / bare, ours, bare))
         echo, full, idle = live(qx, work, env)
         print("| key to screen, live (median of %d, through tmux) | %.1f ms | <= 20 ms |" % (KEYS, echo))
         print("| full-screen change, live (median of %d) | %.1f ms | <= 100 ms |" % (KEYS, full))

@@ -52,8 +52,9 @@ void StopAtExit() { StopTerminal(); }
 
 }  // namespace
 
-TerminalScreen::TerminalScreen(TerminalDriver* driver, const ConsoleModel& model)
-    : driver_(driver), bells_sounded_(model.bells()) {}
+TerminalScreen::TerminalScreen(TerminalDriver* driver, const ConsoleModel& model,
+                               std::string_view leave_note)
+    : driver_(driver), bells_sounded_(model.bells()), leave_note_(leave_note) {}
 
 // What the terminal shows, the cursor too, is unknown (after a stop the
 // backend showed the cursor for the shell).
@@ -79,7 +80,7 @@ void TerminalScreen::DrawTooSmall(int rows, int cols) {
   const std::string x = std::string(1, kKeep) + "x" + kKeep;
   std::string paragraphs[] = {"qx needs a terminal of at least 80" + x + "25; this one is " +
                                   std::to_string(cols) + x + std::to_string(rows) + ".",
-                              "Esc leaves."};
+                              leave_note_};
   int row = 1;
   for (std::string& text : paragraphs) {
     size_t start = 0;
@@ -181,11 +182,11 @@ std::string TerminalScreen::ReadKey(bool wait) {
   }
 }
 
-bool StartTerminal(TerminalDriver* driver, std::string* error) {
+bool StartTerminal(TerminalDriver* driver, std::string* error, std::string_view leave_note) {
   if (g_terminal.driver != nullptr) return true;
   if (!driver->Open(ColoursAllowed(), error)) return false;
   g_terminal.driver = driver;
-  g_terminal.screen.emplace(driver, TheConsole());
+  g_terminal.screen.emplace(driver, TheConsole(), leave_note);
   SetExitHook(StopTerminal);
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(StopAtExit) == 0;

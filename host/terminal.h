@@ -2,8 +2,9 @@
 // primitives of one backend (TerminalDriver). Cells of the console model go
 // in, the changes since the last frame come out: a shadow of what the
 // terminal shows keeps each frame to the cells that changed; a terminal
-// smaller than the model shows a message saying how large it must be, and
-// while it shows, Esc is the only key that counts. It also decides what is
+// smaller than the model shows a message saying how large it must be and how
+// to leave (in the menu, while it shows, Esc is the only key that counts; a
+// live DOS program's message says how to stop it instead). It also decides what is
 // the same for every backend when the terminal is taken (no colours with
 // NO_COLOR set) and given back (the normal screen cleared when the menu ended
 // on a blank one).
@@ -60,12 +61,17 @@ class TerminalDriver {
   virtual ConsoleInput ReadInput(bool wait) = 0;
 };
 
+/// The size message's last paragraph in the menu.
+inline constexpr std::string_view kMenuLeaveNote = "Esc leaves.";
+
 /// The console backend over a TerminalDriver: draws the model's changes and
 /// hands on the keys that may act.
 class TerminalScreen final : public ConsoleBackend {
  public:
-  /// The bells `model` has counted so far are not sounded.
-  TerminalScreen(TerminalDriver* driver, const ConsoleModel& model);
+  /// The bells `model` has counted so far are not sounded. `leave_note`
+  /// ends the size message: how to get out while the terminal is too small.
+  TerminalScreen(TerminalDriver* driver, const ConsoleModel& model,
+                 std::string_view leave_note = kMenuLeaveNote);
 
   void Present(const ConsoleModel& model) override;
   std::string ReadKey(bool wait) override;
@@ -95,15 +101,18 @@ class TerminalScreen final : public ConsoleBackend {
   CursorShape cursor_ = CursorShape::kHidden;
   unsigned bells_sounded_ = 0;
   bool too_small_ = false;
+  std::string leave_note_;
   // The model last presented, drawn again by Redraw.
   const ConsoleModel* model_ = nullptr;
 };
 
 /// Starts the terminal through `driver` (the backend core/main.cpp chose):
 /// takes the terminal, registers StopTerminal as the exit hook and at exit,
-/// and makes a TerminalScreen over the driver the console backend.
-/// False with a message in `error` when the driver cannot take it.
-bool StartTerminal(TerminalDriver* driver, std::string* error);
+/// and makes a TerminalScreen over the driver the console backend, its size
+/// message ending in `leave_note`. False with a message in `error` when the
+/// driver cannot take it.
+bool StartTerminal(TerminalDriver* driver, std::string* error,
+                   std::string_view leave_note = kMenuLeaveNote);
 
 /// Gives the terminal back (idempotent); the normal screen is cleared when
 /// the console model is blank, as the menu leaves it for what comes next.

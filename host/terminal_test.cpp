@@ -164,23 +164,35 @@ TEST(TerminalScreen, BellsCountedBeforeTheScreenAreNotSounded) {
 
 struct SmallCase {
   int rows, cols;
-  Lines message;  // one line a row; a size never broken across rows
+  const char* leave_note;  // nullptr: the menu's
+  Lines message;           // one line a row; a size never broken across rows
 };
 
 TEST(TerminalScreen, ATerminalTooSmallShowsTheSizeItNeeds) {
+  const char* live = "Keys still reach the program; Ctrl-] stops it.";
   const SmallCase cases[] = {
-      {24, 80, {"qx needs a terminal of at least 80 x 25; this one is 80 x 24.", "Esc leaves."}},
-      {25, 79, {"qx needs a terminal of at least 80 x 25; this one is 79 x 25.", "Esc leaves."}},
-      {20, 30, {"qx needs a terminal of at", "least 80 x 25; this one is", "30 x 20.", "Esc leaves."}},
-      {3, 20, {"qx needs a terminal", "of at least 80 x 25;", "this one is 20 x 3."}},
+      {24, 80, nullptr,
+       {"qx needs a terminal of at least 80 x 25; this one is 80 x 24.", "Esc leaves."}},
+      {25, 79, nullptr,
+       {"qx needs a terminal of at least 80 x 25; this one is 79 x 25.", "Esc leaves."}},
+      {20, 30, nullptr,
+       {"qx needs a terminal of at", "least 80 x 25; this one is", "30 x 20.", "Esc leaves."}},
+      {3, 20, nullptr, {"qx needs a terminal", "of at least 80 x 25;", "this one is 20 x 3."}},
+      {24, 80, live,
+       {"qx needs a terminal of at least 80 x 25; this one is 80 x 24.",
+        "Keys still reach the program; Ctrl-] stops it."}},
+      {20, 30, live,
+       {"qx needs a terminal of at", "least 80 x 25; this one is", "30 x 20.",
+        "Keys still reach the program;", "Ctrl-] stops it."}},
   };
   for (const SmallCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + " " +
+                 (c.leave_note ? c.leave_note : "menu"));
     FakeDriver driver;
     driver.rows = c.rows;
     driver.cols = c.cols;
     ConsoleModel model;
-    TerminalScreen screen(&driver, model);
+    TerminalScreen screen(&driver, model, c.leave_note ? c.leave_note : kMenuLeaveNote);
     screen.Present(model);
     Lines expected{"erase"};
     for (size_t i = 0; i < c.message.size(); ++i)

@@ -59,6 +59,7 @@ struct {
   std::string drawing_reset;  // SetCrashReset's bytes
   bool handlers_installed = false;
   struct sigaction saved_actions[NSIG] = {};
+  bool held = false;  // HoldTty saved the modes, and no OpenTty came since
 } g_tty;
 
 int64_t NowMs() {
@@ -148,7 +149,8 @@ void DrainWakePipe() {
 
 // The modes saved and the wake pipe made; standard input is a terminal.
 bool SaveTty(std::string* error) {
-  g_emergency.have_modes = tcgetattr(STDIN_FILENO, &g_emergency.modes) == 0;
+  if (!g_tty.held) g_emergency.have_modes = tcgetattr(STDIN_FILENO, &g_emergency.modes) == 0;
+  g_tty.held = false;
   if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     *error = std::string("cannot make the signal pipe: ") + std::strerror(errno);
     return false;
@@ -308,6 +310,19 @@ bool OpenTty(std::string* error) {
     return false;
   }
   return SaveTty(error);
+}
+
+void HoldTty() {
+  if (g_tty.held || !isatty(STDIN_FILENO)) return;
+  g_emergency.have_modes = tcgetattr(STDIN_FILENO, &g_emergency.modes) == 0;
+  g_tty.held = g_emergency.have_modes;
+  EnterRawMode();
+}
+
+void ReleaseTtyHold() {
+  if (!g_tty.held) return;
+  g_tty.held = false;
+  LeaveRawMode();
 }
 
 void EnterRawMode() {

@@ -30,6 +30,14 @@
 /// with a message in `error` when it cannot.
 bool OpenTty(std::string* error);
 
+/// Raw mode now, before the terminal is opened, for keys that come while a
+/// full screen is on its way: they are neither echoed nor changed, and wait
+/// to be read. The modes found are the ones the OpenTty that follows saves
+/// (and CloseTty puts back). Nothing when standard input is not a terminal.
+void HoldTty();
+/// The modes HoldTty found put back, when no OpenTty has come since.
+void ReleaseTtyHold();
+
 /// Raw mode: every byte as it comes, no echo, no signals or flow control
 /// from keys, no CR or NL translation in either direction.
 void EnterRawMode();

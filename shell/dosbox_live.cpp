@@ -46,16 +46,27 @@ bool LiveScreenPossible(bool headless) {
          *term != '\0' && std::string_view(term) != "dumb";
 }
 
+// Made before DOSBox starts: the terminal is held raw from then on, so that
+// keys typed before the screen is live wait for the program unechoed.
 DosboxLive::DosboxLive(std::string marker, std::string program, int timeout)
-    : marker_(std::move(marker)), program_(std::move(program)), timeout_(timeout) {}
+    : marker_(std::move(marker)), program_(std::move(program)), timeout_(timeout) {
+  HoldTty();
+}
 
 DosboxLive::~DosboxLive() { Stop(); }
 
 void DosboxLive::Stop() {
+  ReleaseTtyHold();
   if (state_ != State::kLive) return;
   state_ = State::kOff;
   StopTerminal();
   TheConsole() = saved_console_;
+}
+
+// The run goes on as without a terminal, whose modes are given back.
+void DosboxLive::GoOff() {
+  state_ = State::kOff;
+  ReleaseTtyHold();
 }
 
 // The launcher is looked for until found; then the terminal is taken.
@@ -68,13 +79,15 @@ void DosboxLive::Start(int pid) {
   pid_ = pid;
   std::string bios;
   if (!memory_->Find() || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
-    if (now - started_ms_ >= kFindForMs) state_ = State::kOff;
+    if (now - started_ms_ >= kFindForMs) GoOff();
     return;
   }
   saved_console_ = TheConsole();
   std::string error;
-  if (!StartTerminal(NcursesTerminal(), &error)) {
-    state_ = State::kOff;
+  // Esc is the program's: a terminal too small says how to stop it instead.
+  if (!StartTerminal(NcursesTerminal(), &error,
+                     "Keys still reach " + program_ + "; Ctrl-] stops it.")) {
+    GoOff();
     return;
   }
   TheConsole().Clear();
@@ -82,11 +95,13 @@ void DosboxLive::Start(int pid) {
 }
 
 // The shown text page: from the video memory once it is found (looked for
-// a while, every so often), else the timer's copy. False when neither can
-// be read.
+// a while, every so often, from the second frame on: the first, from the
+// timer's copy, is not held up by the search), else the timer's copy. False
+// when neither can be read.
 bool DosboxLive::ReadPage(std::string* page) {
   int64_t now = NowMs();
-  if (!memory_->video_found() && now - started_ms_ < kFindVideoForMs &&
+  bool drawn = presented_ != ~uint64_t{0};
+  if (drawn && !memory_->video_found() && now - started_ms_ < kFindVideoForMs &&
       (last_locate_ms_ < 0 || now - last_locate_ms_ >= kFindVideoEveryMs)) {
     last_locate_ms_ = now;
     memory_->FindVideo();

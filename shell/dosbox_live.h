@@ -58,6 +58,7 @@ class DosboxLive final : public DosboxWatcher {
  private:
   enum class State { kStarting, kLive, kOff };
   void Start(int pid);
+  void GoOff();
   bool ReadPage(std::string* page);
   void ShowGraphics(uint8_t mode);
   bool TakeKeys();

@@ -153,6 +153,27 @@ e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
 # e2e_text TEXT: literal text.
 e2e_text() { tmux -L "$E2E_SOCKET" send-keys -t e2e -l -- "$1"; }
 
+# e2e_spoil: writes straight to the window's terminal, behind the program's
+# back, over its first row, and leaves the cursor near the lower right
+# corner, where a redraw that trusted its own idea of the cursor would scroll
+# the screen.
+e2e_spoil() {
+  local tty
+  tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
+  printf '\033[HSPOILT\033[25;75H' >"$tty"
+  e2e_wait_for SPOILT
+}
+
+# e2e_ctrl_l_redraws: the screen kept in E2E_UNSPOILT, spoilt (e2e_spoil),
+# and Ctrl-L draws it again as it was, colours too (e2e_redrawn).
+e2e_ctrl_l_redraws() {
+  E2E_UNSPOILT=$(e2e_screen -e)
+  e2e_spoil
+  e2e_keys C-l
+  e2e_wait_until e2e_redrawn
+}
+e2e_redrawn() { [ "$(e2e_screen -e)" = "$E2E_UNSPOILT" ]; }
+
 # The pid of the process running in the window's shell (the first child).
 e2e_pane_pid() { tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}'; }
 

@@ -30,12 +30,6 @@ mouse_on() { [ "$(pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 11 ]; }
 mouse_off() { [ "$(pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" = 00 ]; }
 menu_pid() { pgrep -t "$(pane '#{pane_tty}' | sed 's|^/dev/||')" -x 'qx_pgm|QX_PGM.EXE'; }
 stopped() { ps -o stat= -p "$pid" | grep -q '^T'; }
-# Writes straight to the window's terminal, behind the menu's back, over
-# its first row, and leaves the cursor near the lower right corner, where a
-# redraw that trusted its own idea of the cursor would scroll the screen.
-spoil() { printf '\033[HSPOILT\033[25;75H' >"$(pane '#{pane_tty}')"; }
-# The screen, colours too, is the same as before it was spoilt.
-redrawn() { [ "$(e2e_screen -e)" = "$unspoilt" ]; }
 given_back() {
   alternate_off && mouse_off && [ "$(pane '#{cursor_flag}')" = 1 ]
 }
@@ -69,11 +63,7 @@ menu_works
 pid=$(menu_pid) || e2e_fail "qx_pgm is not running"
 
 # Ctrl-L.
-unspoilt=$(e2e_screen -e)
-spoil
-e2e_wait_for SPOILT
-e2e_keys C-l
-e2e_wait_until redrawn
+e2e_ctrl_l_redraws
 
 # Ctrl-Z, then fg.
 e2e_keys C-z
@@ -97,10 +87,9 @@ menu_works typed_ahead
 # SIGSTOP, the screen spoilt while the menu is stopped, then SIGCONT.
 kill -STOP "$pid"
 e2e_wait_until stopped
-spoil
-e2e_wait_for SPOILT
+e2e_spoil
 kill -CONT "$pid"
-e2e_wait_until redrawn
+e2e_wait_until e2e_redrawn
 menu_works
 
 # Esc still leaves, and qx ends with status 0 and the mouse off.
