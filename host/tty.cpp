@@ -300,7 +300,7 @@ void DrainRestOfKey(int first) {
 
 }  // namespace
 
-bool OpenTty(std::string* error) {
+bool StandardStreamsAreTerminal(std::string* error) {
   if (!isatty(STDIN_FILENO)) {
     *error = "standard input is not a terminal";
     return false;
@@ -309,8 +309,10 @@ bool OpenTty(std::string* error) {
     *error = "standard output is not a terminal";
     return false;
   }
-  return SaveTty(error);
+  return true;
 }
+
+bool OpenTty(std::string* error) { return StandardStreamsAreTerminal(error) && SaveTty(error); }
 
 void HoldTty() {
   if (g_tty.held || !isatty(STDIN_FILENO)) return;

@@ -25,6 +25,10 @@
 
 #include "host/console_input.h"
 
+/// True when standard input and output are both terminals; else false, with
+/// which one is not ("standard input is not a terminal") in `error`.
+bool StandardStreamsAreTerminal(std::string* error);
+
 /// Checks that standard input and output are terminals, saves the modes of
 /// the terminal and makes the pipe the signals wake the poll through. False
 /// with a message in `error` when it cannot.

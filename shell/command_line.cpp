@@ -14,6 +14,7 @@
 #include "host/dos_error.h"
 #include "host/dos_paths.h"
 #include "host/process.h"
+#include "host/tty.h"
 #include "shell/environment.h"
 #include "shell/home.h"
 #include "shell/interpreter.h"
@@ -191,6 +192,12 @@ int RunQx(int argc, char** argv) {
   }
 
   std::string error;
+  // The menu needs a terminal: without one, say so before the home is set
+  // up, so that nothing is made for a menu that cannot start.
+  if (!batch_mode && !StandardStreamsAreTerminal(&error)) {
+    ReportError(error);
+    return 1;
+  }
   std::string home_dir;
   bool have_home =
       ChooseHomeDir(&home_dir, &error, batch_mode ? HomeUse::kBatch : HomeUse::kMenu);

@@ -46,11 +46,13 @@ expect "$E2E_BUILD/qx" C:\\TOOLS --batch X.BAT -- 2 "" "qx: --batch comes first 
 expect "$E2E_BUILD/qx" --batch ARGS.BAT -x -h -- 0 "args [-x] [-h]" ""
 
 # Without a terminal: the menu's error names qx, the program that was run.
-"$E2E_BUILD/qx" C:\\TOOLS </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+XDG_DATA_HOME="$drive/fresh" "$E2E_BUILD/qx" C:\\TOOLS </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"
 status=$?
 [ "$status" = 1 ] || e2e_fail "qx without a terminal ended with status $status"
 grep -qx "qx: standard input is not a terminal" "$E2E_TMP/err" ||
   e2e_fail "qx without a terminal: $(cat "$E2E_TMP/err")"
 grep -q "qx_pgm" "$E2E_TMP/err" && e2e_fail "the menu named itself qx_pgm: $(cat "$E2E_TMP/err")"
+# Refused before the home is set up: nothing is made for a menu that cannot start.
+[ -e "$drive/fresh" ] && e2e_fail "qx without a terminal set up a home: $(ls -AR "$drive/fresh")"
 
 e2e_pass
