@@ -54,6 +54,15 @@ bool SameHostFile(const std::string& a, const std::string& b) {
          one.st_ino == two.st_ino;
 }
 
+// The host path with every link on the way resolved, so that paths reached
+// through a link compare with the drives' own (canonical) folders; the path
+// itself when it is not there.
+std::string CanonicalHost(const std::string& host) {
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(host, error);
+  return error ? host : real.string();
+}
+
 // True when host path `inner` is `outer` or lies below it.
 bool IsWithin(const std::string& inner, const std::string& outer) {
   if (outer == "/") return true;
@@ -611,7 +620,9 @@ namespace {
 // Why a tree may not be removed: "" when it may. Never a drive's own
 // folder or one holding it, nor a folder that is (or holds) a drive's
 // current directory; nothing in a read-only folder, nothing on another
-// file system than the tree's top (a mount below it is left alone).
+// file system than the tree's top (a mount below it is left alone). `host`
+// is reached through no link: a link inside the tree is removed, never
+// followed.
 std::string RefusalToRemove(const std::string& host, const struct stat& top) {
   for (int drive = 0; drive < 26; ++drive) {
     std::string root = DriveFolder(drive);
@@ -622,7 +633,7 @@ std::string RefusalToRemove(const std::string& host, const struct stat& top) {
     ResolvedPath current;
     if (ResolveDosPath(std::string(1, letter) + ":\\" + CurrentDirectory(drive), &current) ==
             DosError::kNone &&
-        IsWithin(current.host_path, host))
+        IsWithin(CanonicalHost(current.host_path), host))
       return std::string("it holds the current directory of drive ") + letter + ":";
   }
   struct stat info {};
@@ -696,7 +707,9 @@ void RunDeltree(BatchSession& session, const CommandWord& command) {
       if (ask) {
         if (AskFor(session, DeltreeQuestion(shown, is_folder), "YN") != 'Y') continue;
       }
-      std::string host = HostChild(folder.host_path, entry.host_name);
+      // The folder as the host reaches it: a name reached through a link
+      // is compared with the drives and current directories it really is.
+      std::string host = HostChild(CanonicalHost(folder.host_path), entry.host_name);
       struct stat top {};
       std::string why = ::lstat(host.c_str(), &top) != 0     ? std::string(kFileNotFoundText)
                         : IsReadOnlyFolder(folder.host_path) ? std::string(kAccessDenied)

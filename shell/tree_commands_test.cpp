@@ -279,6 +279,28 @@ TEST(TreeCopy, AFullDiskStopsXcopyWithNothingHalfWritten) {
   EXPECT_EQ(after.size(), 7u);  // SRC/ and its three, DST/ and its two: no scratch file
 }
 
+// A folder reached through a link is what it really is: DELTREE leaves
+// another drive's current directory named by way of a link to that drive,
+// and removes a link itself without following it.
+TEST(TreeDeltree, ThroughALinkKeepsAnotherDrivesCurrentDirectory) {
+  TempDrive drive({{'C', "c"}, {'D', "d"}}, "c");
+  drive.Write("d/SUB/f.txt", "keep");
+  drive.Folder("c");
+  std::filesystem::create_directory_symlink("../d", drive.path() / "c/LINK");
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "D:", "CD \\SUB", "C:", "DELTREE /Y C:\\LINK\\SUB",
+                           "DELTREE /Y LINK"}),
+                       {"T"});
+  EXPECT_EQ(host.output,
+            "Cannot delete C:\\LINK\\SUB: it holds the current directory of drive D:\n"
+            "Deleting LINK...\n");
+  EXPECT_EQ(Tree(drive.path()), (std::map<std::string, std::string>{
+                                    {"c/", ""}, {"d/", ""}, {"d/SUB/", ""}, {"d/SUB/f.txt", "keep"}}));
+}
+
 TEST(TreeArguments, SwitchesAndDates) {
   ToolArguments args = SplitToolArguments("SRC/s/E  dst /-y /D:1-2-93", IsBlank);
   EXPECT_EQ(args.words, (std::vector<std::string>{"SRC", "dst"}));
