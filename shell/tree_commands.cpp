@@ -261,17 +261,38 @@ struct Xcopy {
   int copied = 0;
   int status = kXcopyDone;
   bool stopped = false;
+  // The host identities of the folders being copied, from the top down,
+  // and of the destination folder, which no folder below the top is.
+  std::vector<std::pair<dev_t, ino_t>> open_folders;
+  std::pair<dev_t, ino_t> destination = {0, 0};
 
   // Copies the matching files of the DOS folder `from` (shown as `shown`)
   // into the host folder `to_host` (DOS path `to_dos`), made when a file
   // goes there (or at once with /E), and with /S those of its folders.
+  // A folder reached again through a link (one leading back up the tree,
+  // or into the copy being made) is not copied a second time, so a loop of
+  // links ends.
   void Folder(const std::string& from, const std::string& shown, const std::string& to_dos,
               const std::string& to_host) {
     std::vector<DosDirEntry> entries;
     ResolvedPath here;
+    struct stat info {};
     if (ListDosDirectory(from, &entries) != DosError::kNone ||
-        ResolveDosPath(from, &here) != DosError::kNone)
+        ResolveDosPath(from, &here) != DosError::kNone ||
+        ::stat(here.host_path.c_str(), &info) != 0)
       return;
+    const std::pair<dev_t, ino_t> id = {info.st_dev, info.st_ino};
+    if (!open_folders.empty() && id == destination) return;
+    for (const auto& open : open_folders)
+      if (open == id) return;
+    open_folders.push_back(id);
+    FolderEntries(entries, here, shown, to_dos, to_host);
+    open_folders.pop_back();
+  }
+
+  void FolderEntries(const std::vector<DosDirEntry>& entries, const ResolvedPath& here,
+                     const std::string& shown, const std::string& to_dos,
+                     const std::string& to_host) {
     bool made = false;
     auto make = [&] {
       if (made || !onto.empty()) return true;
@@ -466,6 +487,8 @@ void RunXcopy(BatchSession& session, const CommandWord& command) {
     if (key == kKeyCtrlC) return session.SetErrorlevel(2);
   }
   session.OutLine("Reading source file(s)...");
+  if (struct stat info {}; ::stat(to_host.c_str(), &info) == 0)
+    job.destination = {info.st_dev, info.st_ino};
   job.Folder(from.dos_path, folder_part, to_dos, to_host);
   if (job.matched == 0 && job.status == kXcopyDone) {
     session.Message(NotFoundMessage(source));

@@ -301,6 +301,27 @@ TEST(TreeDeltree, ThroughALinkKeepsAnotherDrivesCurrentDirectory) {
                                     {"c/", ""}, {"d/", ""}, {"d/SUB/", ""}, {"d/SUB/f.txt", "keep"}}));
 }
 
+// A link leading back up the tree is followed once: XCOPY /S never enters
+// a folder it is already copying, nor the copy it is making.
+TEST(TreeCopy, XcopyEndsALoopOfLinks) {
+  TempDrive drive;
+  drive.Write("top.txt", "t");
+  drive.Write("LOOP/x.txt", "x");
+  std::filesystem::create_directory_symlink("..", drive.path() / "LOOP/BACK");
+  ASSERT_EQ(drive.init(), DosError::kNone);
+  FakeHost host;
+  Interpreter interpreter(&host);
+  interpreter.RunLines(std::make_unique<ListReader>(
+                           std::vector<std::string>{"@ECHO OFF", "XCOPY LOOP COPY\\ /S"}),
+                       {"T"});
+  EXPECT_EQ(host.output,
+            "Reading source file(s)...\nLOOP\\X.TXT\nLOOP\\BACK\\TOP.TXT\n"
+            "        2 File(s) copied\n");
+  EXPECT_EQ(Tree(drive.path() / "COPY"),
+            (std::map<std::string, std::string>{
+                {"x.txt", "x"}, {"BACK/", ""}, {"BACK/top.txt", "t"}}));
+}
+
 TEST(TreeArguments, SwitchesAndDates) {
   ToolArguments args = SplitToolArguments("SRC/s/E  dst /-y /D:1-2-93", IsBlank);
   EXPECT_EQ(args.words, (std::vector<std::string>{"SRC", "dst"}));
