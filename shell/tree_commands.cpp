@@ -728,7 +728,10 @@ void RunDeltree(BatchSession& session, const CommandWord& command) {
       bool is_folder = (entry.attr & kAttrDirectory) != 0;
       std::string shown = std::string(split.folder) + entry.dos_name;
       if (ask) {
-        if (AskFor(session, DeltreeQuestion(shown, is_folder), "YN") != 'Y') continue;
+        // Ctrl-C, or no one to answer, ends DELTREE: no name is asked after it.
+        char answer = AskFor(session, DeltreeQuestion(shown, is_folder), "YN");
+        if (answer == 0) return;
+        if (answer != 'Y') continue;
       }
       // The folder as the host reaches it: a name reached through a link
       // is compared with the drives and current directories it really is.
