@@ -424,7 +424,8 @@ struct Xcopy {
       std::string folder = dest;
       while (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':')
         folder.pop_back();
-      if (subdirs && IsWithin(NearestHostFolder(folder), from.host_path))
+      if (subdirs && IsWithin(CanonicalHost(NearestHostFolder(folder)),
+                              CanonicalHost(from.host_path)))
         return refuse(kCyclicCopy);
       DosError error = MakeDosFolder(folder, to_host);
       if (error == DosError::kNone) error = ResolveDosPath(folder, &to);

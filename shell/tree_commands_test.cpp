@@ -309,21 +309,24 @@ TEST(TreeDeltree, ThroughALinkKeepsAnotherDrivesCurrentDirectory) {
 }
 
 // A link leading back up the tree is followed once: XCOPY /S never enters
-// a folder it is already copying, nor the copy it is making.
+// a folder it is already copying, nor the copy it is making; a destination
+// inside the source reached by way of a link is a cyclic copy.
 TEST(TreeCopy, XcopyEndsALoopOfLinks) {
   TempDrive drive;
   drive.Write("top.txt", "t");
   drive.Write("LOOP/x.txt", "x");
   std::filesystem::create_directory_symlink("..", drive.path() / "LOOP/BACK");
+  std::filesystem::create_directory_symlink("LOOP", drive.path() / "LS");
   ASSERT_EQ(drive.init(), DosError::kNone);
   FakeHost host;
   Interpreter interpreter(&host);
-  interpreter.RunLines(std::make_unique<ListReader>(
-                           std::vector<std::string>{"@ECHO OFF", "XCOPY LOOP COPY\\ /S"}),
+  interpreter.RunLines(std::make_unique<ListReader>(std::vector<std::string>{
+                           "@ECHO OFF", "XCOPY LOOP LS\\IN\\ /S", "XCOPY LOOP COPY\\ /S"}),
                        {"T"});
   EXPECT_EQ(host.output,
-            "Reading source file(s)...\nLOOP\\X.TXT\nLOOP\\BACK\\TOP.TXT\n"
+            std::string(kCyclicCopy) + "\nReading source file(s)...\nLOOP\\X.TXT\nLOOP\\BACK\\TOP.TXT\n"
             "        2 File(s) copied\n");
+  EXPECT_FALSE(std::filesystem::exists(drive.path() / "LOOP/IN"));
   EXPECT_EQ(Tree(drive.path() / "COPY"),
             (std::map<std::string, std::string>{
                 {"x.txt", "x"}, {"BACK/", ""}, {"BACK/top.txt", "t"}}));
