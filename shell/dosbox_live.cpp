@@ -21,9 +21,14 @@ namespace {
 constexpr int kLookMs = 10;
 constexpr int kQuickLookMs = 2;
 constexpr int kQuickForMs = 60;
-// Finding the launcher in DOSBox's memory: how often it is tried, and for
-// how long before the run goes on without the live screen.
-constexpr int kFindEveryMs = 40;
+// Finding the launcher in DOSBox's memory: how often it is tried (cheaply,
+// where the guest's RAM can be located), when and how often the thorough
+// search (tens of MB read) is tried instead, and for how long before the
+// run goes on without the live screen. The thorough search waits so as not
+// to slow DOSBox's own start where the cheap one works.
+constexpr int kFindEveryMs = 5;
+constexpr int kThoroughAfterMs = 1000;
+constexpr int kThoroughEveryMs = 40;
 constexpr int kFindForMs = 2500;
 // Finding the video memory (by the nonce the launcher's timer puts there):
 // how often, and for how long.
@@ -77,8 +82,11 @@ void DosboxLive::Start(int pid) {
   last_find_ms_ = now;
   if (!memory_ || pid != pid_) memory_ = std::make_unique<DosboxMemory>(pid, marker_);
   pid_ = pid;
+  bool thorough = now - started_ms_ >= kThoroughAfterMs &&
+                  (last_thorough_ms_ < 0 || now - last_thorough_ms_ >= kThoroughEveryMs);
+  if (thorough) last_thorough_ms_ = now;
   std::string bios;
-  if (!memory_->Find() || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
+  if (!memory_->Find(thorough) || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
     if (now - started_ms_ >= kFindForMs) GoOff();
     return;
   }

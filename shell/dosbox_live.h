@@ -68,7 +68,7 @@ class DosboxLive final : public DosboxWatcher {
   State state_ = State::kStarting;
   std::unique_ptr<DosboxMemory> memory_;
   int pid_ = 0;
-  int64_t started_ms_ = -1, last_find_ms_ = -1, last_locate_ms_ = -1;
+  int64_t started_ms_ = -1, last_find_ms_ = -1, last_thorough_ms_ = -1, last_locate_ms_ = -1;
   int64_t quick_until_ms_ = -1;
   std::deque<uint16_t> keys_;
   uint64_t presented_ = ~uint64_t{0};  // the console's generation last drawn
