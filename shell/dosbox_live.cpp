@@ -17,10 +17,13 @@
 namespace {
 
 // How often the screen is looked at, and how often just after a key (for
-// this long after it), so that the program's answer shows at once.
+// this long after it), so that the program's answer shows at once; as often
+// until the program's first page is drawn (for at most this long after the
+// launcher was found), so that it shows as soon as the timer copies it.
 constexpr int kLookMs = 10;
 constexpr int kQuickLookMs = 2;
 constexpr int kQuickForMs = 60;
+constexpr int kFirstPageForMs = 500;
 // Finding the launcher in DOSBox's memory: how often it is tried (cheaply,
 // where the guest's RAM can be located), when and how often the thorough
 // search (tens of MB read) is tried instead, and for how long before the
@@ -100,6 +103,8 @@ void DosboxLive::Start(int pid) {
   }
   TheConsole().Clear();
   state_ = State::kLive;
+  quick_until_ms_ = now + kFirstPageForMs;
+  first_page_ = true;
 }
 
 // The shown text page: from the video memory once it is found (looked for
@@ -171,6 +176,8 @@ bool DosboxLive::Poll(int pid) {
     ShowGraphics(mode);
   } else if (ReadPage(&page)) {
     graphics_mode_ = -1;
+    if (first_page_) quick_until_ms_ = NowMs() + kQuickForMs;
+    first_page_ = false;
     FillLiveConsole(bios, page, &TheConsole());
   }
   // Only a change is drawn (a resize or Ctrl-L redraws by itself).
