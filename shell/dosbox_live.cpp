@@ -17,13 +17,21 @@
 namespace {
 
 // How often the screen is looked at, and how often just after a key (for
-// this long after it), so that the program's answer shows at once.
+// this long after it), so that the program's answer shows at once; as often
+// until the program's first page is drawn (for at most this long after the
+// launcher was found), so that it shows as soon as the timer copies it.
 constexpr int kLookMs = 10;
 constexpr int kQuickLookMs = 2;
 constexpr int kQuickForMs = 60;
-// Finding the launcher in DOSBox's memory: how often it is tried, and for
-// how long before the run goes on without the live screen.
-constexpr int kFindEveryMs = 40;
+constexpr int kFirstPageForMs = 500;
+// Finding the launcher in DOSBox's memory: how often it is tried (cheaply,
+// where the guest's RAM can be located), when and how often the thorough
+// search (tens of MB read) is tried instead, and for how long before the
+// run goes on without the live screen. The thorough search waits so as not
+// to slow DOSBox's own start where the cheap one works.
+constexpr int kFindEveryMs = 5;
+constexpr int kThoroughAfterMs = 1000;
+constexpr int kThoroughEveryMs = 40;
 constexpr int kFindForMs = 2500;
 // Finding the video memory (by the nonce the launcher's timer puts there):
 // how often, and for how long.
@@ -77,8 +85,11 @@ void DosboxLive::Start(int pid) {
   last_find_ms_ = now;
   if (!memory_ || pid != pid_) memory_ = std::make_unique<DosboxMemory>(pid, marker_);
   pid_ = pid;
+  bool thorough = now - started_ms_ >= kThoroughAfterMs &&
+                  (last_thorough_ms_ < 0 || now - last_thorough_ms_ >= kThoroughEveryMs);
+  if (thorough) last_thorough_ms_ = now;
   std::string bios;
-  if (!memory_->Find() || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
+  if (!memory_->Find(thorough) || !memory_->Read(kBiosDataAt, kBiosDataSize, &bios)) {
     if (now - started_ms_ >= kFindForMs) GoOff();
     return;
   }
@@ -92,6 +103,8 @@ void DosboxLive::Start(int pid) {
   }
   TheConsole().Clear();
   state_ = State::kLive;
+  quick_until_ms_ = now + kFirstPageForMs;
+  first_page_ = true;
 }
 
 // The shown text page: from the video memory once it is found (looked for
@@ -163,6 +176,8 @@ bool DosboxLive::Poll(int pid) {
     ShowGraphics(mode);
   } else if (ReadPage(&page)) {
     graphics_mode_ = -1;
+    if (first_page_) quick_until_ms_ = NowMs() + kQuickForMs;
+    first_page_ = false;
     FillLiveConsole(bios, page, &TheConsole());
   }
   // Only a change is drawn (a resize or Ctrl-L redraws by itself).

@@ -8,9 +8,10 @@
 // mode) the timer's copy is shown, 18 times a second. The screen is
 // drawn through the console model and TerminalScreen, as the menu is; the
 // keys come through the tty unit's decoder (host/tty.h) and become BIOS
-// words by one table (host/pc_keys.h). The screen is
-// looked at every 10 ms, more often just after a key; keys go to the tail
-// of the BIOS keyboard buffer, and those that do not fit wait for room.
+// words by one table (host/pc_keys.h). The screen is looked at every 10 ms,
+// more often just after a key and until the first page shows; keys go to
+// the tail of the BIOS keyboard buffer, and those that do not fit wait for
+// room.
 //
 // A program with its own keyboard interrupt handler reads the keyboard's
 // port, not the buffer, and gets no keys; a graphics mode is named on the
@@ -68,10 +69,11 @@ class DosboxLive final : public DosboxWatcher {
   State state_ = State::kStarting;
   std::unique_ptr<DosboxMemory> memory_;
   int pid_ = 0;
-  int64_t started_ms_ = -1, last_find_ms_ = -1, last_locate_ms_ = -1;
+  int64_t started_ms_ = -1, last_find_ms_ = -1, last_thorough_ms_ = -1, last_locate_ms_ = -1;
   int64_t quick_until_ms_ = -1;
   std::deque<uint16_t> keys_;
   uint64_t presented_ = ~uint64_t{0};  // the console's generation last drawn
+  bool first_page_ = false;  // live, its first text page not yet drawn
   bool saw_graphics_ = false;
   int graphics_mode_ = -1;
   ConsoleModel saved_console_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "shell/dosbox_launcher.h"
 
@@ -18,6 +19,17 @@ constexpr size_t kLargest = 256 * 1024 * 1024;
 constexpr size_t kScreenSize = 2 + 4000;
 // The guest's RAM (memsize=16), where the video memory is not.
 constexpr unsigned long kGuestRam = 16UL * 1024 * 1024 + 0x10000;
+// The C library's chunk that holds the guest's RAM (memsize=16): a header
+// of two words (the second the chunk's size, 2 set for a mapped chunk),
+// then the RAM, rounded up to whole pages.
+constexpr unsigned long kChunkHeader = 16;
+constexpr unsigned long kPage = 4096;
+constexpr unsigned long kGuestChunk = 16UL * 1024 * 1024 + kPage;
+constexpr unsigned long kMappedChunk = 2;
+// The BIOS date (MM/DD/YY) at F000:FFF5, and the first megabyte, where DOS
+// loads the launcher.
+constexpr unsigned long kBiosDate = 0xFFFF5;
+constexpr size_t kConventional = 0x100000;
 
 bool ReadAt(pid_t pid, unsigned long address, size_t size, std::string* bytes) {
   bytes->assign(size, '\0');
@@ -33,36 +45,135 @@ bool ReadAt(pid_t pid, unsigned long address, size_t size, std::string* bytes) {
   return true;
 }
 
+std::vector<MemoryMapping> Mappings(pid_t pid) {
+  std::vector<MemoryMapping> mappings;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  MemoryMapping mapping;
+  while (std::getline(maps, line))
+    if (ParseMapsLine(line, &mapping)) mappings.push_back(mapping);
+  return mappings;
+}
+
 // Calls `look` on each of DOSBox's writable mappings that may hold the
 // guest's memory (its start there and its bytes) until `look` says done.
 template <typename Look>
 void EachLargeMapping(pid_t pid, Look look) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    unsigned long start = 0, end = 0;
-    char perms[5] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3) continue;
-    size_t size = end - start;
-    if (perms[0] != 'r' || perms[1] != 'w' || size < kSmallest || size > kLargest) continue;
+  for (const MemoryMapping& mapping : Mappings(pid)) {
+    size_t size = mapping.end - mapping.start;
+    if (!mapping.readable || !mapping.writable || size < kSmallest || size > kLargest) continue;
     std::string memory;
-    if (ReadAt(pid, start, size, &memory) && look(start, memory)) return;
+    if (ReadAt(pid, mapping.start, size, &memory) && look(mapping.start, memory)) return;
   }
+}
+
+uint64_t Word(const std::string& bytes, size_t at) {
+  uint64_t word = 0;
+  for (size_t i = 8; i-- > 0;) word = word << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return word;
+}
+
+bool IsDate(const std::string& text) {
+  static constexpr char kForm[] = "99/99/99";
+  if (text.size() != 8) return false;
+  for (size_t i = 0; i < 8; ++i)
+    if (kForm[i] == '/' ? text[i] != '/' : (text[i] < '0' || text[i] > '9')) return false;
+  return true;
+}
+
+// True when the chunk at `chunk` is the guest's RAM: its header gives the
+// size of the guest's chunk, and the BIOS has put its date in place.
+bool IsGuestChunk(pid_t pid, unsigned long chunk) {
+  std::string header, date;
+  return ReadAt(pid, chunk, kChunkHeader, &header) && header.size() == kChunkHeader &&
+         Word(header, 8) == (kGuestChunk | kMappedChunk) &&
+         ReadAt(pid, chunk + kChunkHeader + kBiosDate, 8, &date) && IsDate(date);
+}
+
+// The segment the launcher stored beside its bytes, which `memory` holds at
+// `at` (from the spare drive's letter); 0 when they do not fit there.
+unsigned long StoredSegment(const std::string& memory, size_t at) {
+  size_t psp_at = at + kLauncherPsp - kLauncherSpare;
+  if (at < kLauncherSpare || psp_at + 2 > memory.size()) return 0;
+  return static_cast<unsigned long>(static_cast<uint8_t>(memory[psp_at]) |
+                                    static_cast<uint8_t>(memory[psp_at + 1]) << 8);
 }
 
 }  // namespace
 
-bool DosboxMemory::Find() {
+bool ParseMapsLine(std::string_view line, MemoryMapping* mapping) {
+  // START-END PERMS OFFSET DEVICE INODE [NAME]
+  std::string text(line);
+  unsigned long start = 0, end = 0, inode = 0;
+  char perms[5] = {};
+  int named = -1;
+  if (std::sscanf(text.c_str(), "%lx-%lx %4s %*x %*x:%*x %lu %n", &start, &end, perms, &inode,
+                  &named) != 4 ||
+      named < 0 || end <= start || std::strlen(perms) != 4)
+    return false;
+  mapping->start = start;
+  mapping->end = end;
+  mapping->readable = perms[0] == 'r';
+  mapping->writable = perms[1] == 'w';
+  mapping->anonymous = inode == 0 && text.find_first_not_of(' ', named) == std::string::npos;
+  return true;
+}
+
+// The guest's chunk lies at the top of an anonymous writable mapping, or
+// among the chunks the C library mapped below it there (each header gives
+// where the next begins).
+bool DosboxMemory::LocateGuest() {
+  if (guest_ != 0) return true;
+  for (const MemoryMapping& mapping : Mappings(pid_)) {
+    if (!mapping.anonymous || !mapping.readable || !mapping.writable ||
+        mapping.end - mapping.start < kGuestChunk)
+      continue;
+    unsigned long top = mapping.end - kGuestChunk;
+    if (IsGuestChunk(pid_, top)) {
+      guest_ = top + kChunkHeader;
+      return true;
+    }
+    std::string header;
+    for (unsigned long chunk = mapping.start; chunk < top;) {
+      if (!ReadAt(pid_, chunk, kChunkHeader, &header) || header.size() != kChunkHeader) break;
+      uint64_t size = Word(header, 8);
+      if (Word(header, 0) != 0 || (size & kMappedChunk) == 0) break;
+      size &= ~uint64_t{7};
+      if (size == 0 || size % kPage != 0 || size > mapping.end - chunk) break;
+      if (size == kGuestChunk && IsGuestChunk(pid_, chunk)) {
+        guest_ = chunk + kChunkHeader;
+        return true;
+      }
+      chunk += size;
+    }
+  }
+  return false;
+}
+
+// The launcher in the located guest's conventional memory: its bytes where
+// its stored segment says DOS loaded it.
+bool DosboxMemory::FindInGuest() {
+  std::string memory;
+  if (!ReadAt(pid_, guest_, kConventional, &memory)) return false;
+  for (size_t at = memory.find(marker_); at != std::string::npos;
+       at = memory.find(marker_, at + 1)) {
+    unsigned long psp = StoredSegment(memory, at);
+    if (psp == 0 || psp * 16 + 0x100 != at - kLauncherSpare) continue;
+    image_ = guest_ + at - kLauncherSpare;
+    return true;
+  }
+  return false;
+}
+
+bool DosboxMemory::Find(bool thorough) {
   if (found()) return true;
+  if (LocateGuest() && FindInGuest()) return true;
+  if (!thorough) return false;
   EachLargeMapping(pid_, [&](unsigned long start, const std::string& memory) {
     for (size_t at = memory.find(marker_); at != std::string::npos;
          at = memory.find(marker_, at + 1)) {
-      if (at < kLauncherSpare || at + (kLauncherPsp - kLauncherSpare) + 2 > memory.size())
-        continue;
+      unsigned long psp = StoredSegment(memory, at);
       unsigned long image = start + at - kLauncherSpare;
-      auto psp = static_cast<unsigned long>(
-          static_cast<uint8_t>(memory[at + kLauncherPsp - kLauncherSpare]) |
-          static_cast<uint8_t>(memory[at + kLauncherPsp - kLauncherSpare + 1]) << 8);
       unsigned long linear = psp * 16 + 0x100;  // where DOS loaded the image
       if (psp == 0 || linear > image) continue;
       image_ = image;
