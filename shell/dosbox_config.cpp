@@ -17,8 +17,8 @@ std::string DosboxConfig(const DosboxPlan& plan, const std::string& run_dir) {
   std::string text =
       "# Written for one run of a DOS program; removed when it ends.\n"
       "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
-      "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" +
-      run_dir +
+      "[dosbox]\nmachine=svga_s3\nmemsize=" + std::to_string(kDosboxMemsizeMb) +
+      "\ncaptures=" + run_dir +
       "/capture\n"
       "[cpu]\ncore=auto\ncycles=auto\n"
       "[mixer]\nnosound=true\n"

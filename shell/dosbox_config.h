@@ -12,6 +12,9 @@
 /// The longest DOS command tail (its buffer holds a length, 126 bytes, CR).
 inline constexpr size_t kMaxDosTail = 126;
 /// The names of the run's own files on the spare drive.
+/// The guest's RAM in MB (the configuration's memsize): the live screen
+/// finds that RAM in DOSBox's memory by its size.
+inline constexpr unsigned long kDosboxMemsizeMb = 16;
 inline constexpr const char* kDosboxLauncherName = "QXRUN.COM";
 inline constexpr const char* kDosboxBatchName = "QXRUN.BAT";
 /// The file qx's library for DOSBox's names leaves on the spare drive as it

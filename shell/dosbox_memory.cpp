@@ -8,23 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "shell/dosbox_config.h"
 #include "shell/dosbox_launcher.h"
 
 namespace {
 
-// The guest's RAM (16 MB) lies in one of DOSBox's larger mappings, not
+// The guest's RAM lies in one of DOSBox's larger mappings, not
 // necessarily at its start; mappings beyond kLargest are not DOSBox's heap.
 constexpr size_t kSmallest = 1024 * 1024;
 constexpr size_t kLargest = 256 * 1024 * 1024;
 constexpr size_t kScreenSize = 2 + 4000;
-// The guest's RAM (memsize=16), where the video memory is not.
-constexpr unsigned long kGuestRam = 16UL * 1024 * 1024 + 0x10000;
-// The C library's chunk that holds the guest's RAM (memsize=16): a header
+// The guest's RAM, where the video memory is not.
+constexpr unsigned long kGuestRam = kDosboxMemsizeMb * 1024 * 1024 + 0x10000;
+// The C library's chunk that holds the guest's RAM: a header
 // of two words (the second the chunk's size, 2 set for a mapped chunk),
 // then the RAM, rounded up to whole pages.
 constexpr unsigned long kChunkHeader = 16;
 constexpr unsigned long kPage = 4096;
-constexpr unsigned long kGuestChunk = 16UL * 1024 * 1024 + kPage;
+constexpr unsigned long kGuestChunk = kDosboxMemsizeMb * 1024 * 1024 + kPage;
 constexpr unsigned long kMappedChunk = 2;
 // The BIOS date (MM/DD/YY) at F000:FFF5, and the first megabyte, where DOS
 // loads the launcher.
