@@ -214,6 +214,6 @@ void RunDeltree(BatchSession& session, const CommandWord& command);
 /// directory, $N the drive, $G > $L < $B | $Q = $$ $, $_ a new line, $D the
 /// date, $T the time, $V the version, $E the escape character, $H takes
 /// back the character before. An unknown code is dropped, as on DOS.
-std::string ExpandPrompt(std::string_view spec);
+std::string ExpandPrompt(std::string_view prompt);
 
 #endif  // QX_SHELL_BUILTINS_H

@@ -91,14 +91,14 @@ void ShowClock(BatchSession& session, const CommandWord& command, const std::str
 
 }  // namespace
 
-std::string ExpandPrompt(std::string_view spec) {
+std::string ExpandPrompt(std::string_view prompt) {
   std::string out;
-  for (size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '$' || i + 1 == spec.size()) {
-      out.push_back(spec[i]);
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    if (prompt[i] != '$' || i + 1 == prompt.size()) {
+      out.push_back(prompt[i]);
       continue;
     }
-    char code = UpperDos(spec[++i]);
+    char code = UpperDos(prompt[++i]);
     const int drive = CurrentDrive();
     const char letter = static_cast<char>('A' + drive);
     std::tm now = LocalNow();
