@@ -7,15 +7,11 @@
 # keeps both. An error on the way out stays readable.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 printf '#!/bin/sh\necho "SHOW ran"\n' > "$drive/TOOLS/SHOW.EXE"
 chmod 755 "$drive/TOOLS/SHOW.EXE"
 
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
 status_line=$E2E_STATUS_LINE
 # One row without its trailing blanks.

@@ -4,14 +4,10 @@
 # ends with status 0. At the parameter prompt Ctrl-C goes back to the menu.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 status_line=$E2E_STATUS_LINE
 
 e2e_start "'$E2E_BUILD/qx' 'C:\\TOOLS'"

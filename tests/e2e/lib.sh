@@ -57,6 +57,18 @@ e2e_no_drives() {
   for letter in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do unset "QX_DRIVE_$letter"; done
 }
 
+# e2e_user_drive: a user's machine of the test's own: drive C: is
+# $drive ($E2E_TMP/drive, with TOOLS/), the only drive; HOME and
+# XDG_DATA_HOME are folders in it and QXPATH is unset, so qx sets its home
+# up in $drive/data/qx.
+e2e_user_drive() {
+  drive="$E2E_TMP/drive"
+  mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
+  e2e_no_drives
+  unset QXPATH
+  export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
+}
+
 # e2e_setup BUILD_DIR: absolute build folder in $E2E_BUILD, a temporary folder
 # in $E2E_TMP; e2e_start names the private tmux server in $E2E_SOCKET.
 e2e_setup() {

@@ -9,9 +9,9 @@
 # says so once the menu ends, and only that once.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/NOTES" "$drive/TOOLS" "$drive/MANY" "$drive/WORK" "$drive/data" "$drive/home"
+mkdir -p "$drive/NOTES" "$drive/MANY" "$drive/WORK"
 printf 'notes\r\n' >"$drive/NOTES/README.TXT"
 cat >"$drive/TOOLS/BACKUP.BAT" <<'SCRIPT'
 #!/bin/sh
@@ -39,9 +39,6 @@ chmod 755 "$drive/TOOLS/OLD.BAT"
 for k in $(seq 1 120); do printf '@@@P%03d\r\nText of P%03d\r\n@@@\\\r\n' "$k" "$k"; done \
   >"$drive/MANY/MANY.QXD"
 
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
 status_line=$E2E_STATUS_LINE
 

@@ -6,13 +6,10 @@
 # menu started by qx names itself qx in its messages.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 printf '@ECHO OFF\r\nECHO args [%%1] [%%2]\r\n' >"$drive/TOOLS/ARGS.BAT"
-e2e_no_drives
-unset QXPATH QX_PROGRAM_NAME
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
+unset QX_PROGRAM_NAME
 cd "$drive/TOOLS" || e2e_fail "no fixture"
 
 # expect PROGRAM ARGS... -- STATUS OUT ERR: the status, and the first line

@@ -10,15 +10,11 @@
 # from outside.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 command -v bash >/dev/null || exit 77
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 : >"$drive/TOOLS/ONE.EXE"
 : >"$drive/TOOLS/TWO.COM"
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
 status_line=$E2E_STATUS_LINE
 prompt='qx-test-shell$'

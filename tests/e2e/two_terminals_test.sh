@@ -6,15 +6,12 @@
 # session folder is left behind.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/OTHER" "$drive/data" "$drive/home"
+mkdir -p "$drive/OTHER"
 e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 : > "$drive/OTHER/ONE.EXE"
 
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 home="$drive/data/qx"
 status_line=$E2E_STATUS_LINE
 

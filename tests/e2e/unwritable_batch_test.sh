@@ -7,14 +7,10 @@
 # again. QX.BAT, still in the launch form, is byte for byte what it was.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 e2e_counting_program "$drive/TOOLS/COUNT.EXE"
 
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 home="$drive/data/qx"
 status_line=$E2E_STATUS_LINE
 qx_pid() { pgrep -P "$(e2e_pane_pid)" -x qx; }

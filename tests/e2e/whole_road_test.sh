@@ -6,9 +6,8 @@
 # terminal back in its normal screen.
 source "$(dirname "$0")/lib.sh"
 e2e_setup "$1"
+e2e_user_drive
 
-drive="$E2E_TMP/drive"
-mkdir -p "$drive/TOOLS" "$drive/data" "$drive/home"
 printf '@ECHO OFF\r\nECHO first\r\n' > "$drive/TOOLS/FIRST.BAT"
 cat > "$drive/TOOLS/WRITEARG.EXE" <<SCRIPT
 #!/bin/sh
@@ -17,9 +16,6 @@ echo "WRITEARG ran"
 SCRIPT
 chmod 755 "$drive/TOOLS/WRITEARG.EXE"
 
-e2e_no_drives
-unset QXPATH
-export QX_DRIVE_C="$drive" XDG_DATA_HOME="$drive/data" HOME="$drive/home"
 
 status_line=$E2E_STATUS_LINE
 
