@@ -15,8 +15,9 @@ namespace {
 constexpr char kDefaultHome[] = "C:\\UTILS\\";
 
 // What a menu or an interpreter killed part-way left in the listed folder
-// (a scratch file of a COPY or an index build) goes before the folder is
-// read; DOS listings never show such files anyway.
+// (a scratch file of a COPY or an index build) goes, from the names the scan
+// has just read (the folder is not read again); DOS listings never show such
+// files anyway.
 void RemoveStaleInListedFolder() {
   ResolvedPath folder;
   if (ResolveDosPath(Menu.ProgramDir, &folder) == DosError::kNone && folder.exists)

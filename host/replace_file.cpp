@@ -2,7 +2,6 @@
 // alone or with the old file kept as its backup.
 #include "host/replace_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -243,24 +242,25 @@ bool IsScratchName(std::string_view name, pid_t* pid) {
 }
 
 int RemoveStaleScratchFiles(const std::string& folder) {
+  // The folder's names as the DOS layer keeps them (read again when the
+  // folder has changed), so a start-up that has just listed the folder does
+  // not read it a second time.
+  std::shared_ptr<const FolderNames> names = SharedNamesOfFolder(folder);
+  if (names == nullptr) return 0;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return 0;
-  }
   int removed = 0;
-  while (const struct dirent* entry = ::readdir(dir)) {
+  for (size_t i = 0; i < names->size(); ++i) {
+    const std::string name(names->HostName(i));
     pid_t pid = 0;
-    if (!IsScratchName(entry->d_name, &pid) || pid <= 0 || pid == ::getpid()) continue;
+    if (!IsScratchName(name, &pid) || pid <= 0 || pid == ::getpid()) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
-    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
       continue;
-    if (::unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+    if (::unlinkat(fd, name.c_str(), 0) == 0) ++removed;
   }
-  ::closedir(dir);
+  ::close(fd);
   return removed;
 }
 
